@@ -536,17 +536,8 @@ RoutineId World::StartRoutine(Component* owner, Routine routine) {
     RoutineId id = nextRoutineId_++;
     routines_.push_back({id, Ref<Component>(owner), h, false});
     // Runs at once up to its first wait.
-    h.resume();
-    for (auto& r : routines_)
-        if (r.id == id && h.done()) r.stopped = true;
-    if (!runningRoutines_) {
-        routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                       [](RoutineEntry& r) {
-                                           if (r.stopped && r.handle) r.handle.destroy();
-                                           return r.stopped;
-                                       }),
-                        routines_.end());
-    }
+    AdvanceRoutine(id, false);
+    if (!runningRoutines_) SweepRoutines();
     return id;
 }
 
@@ -589,61 +580,73 @@ bool WaitOver(Routine::promise_type& p, bool fixedStep) {
 }
 }  // namespace
 
+void World::AdvanceRoutine(RoutineId id, bool fixedStep) {
+    auto find = [&]() -> RoutineEntry* {
+        for (auto& r : routines_)
+            if (r.id == id) return &r;
+        return nullptr;
+    };
+    RoutineEntry* e = find();
+    if (!e || e->stopped) return;
+    if (!e->owner) {
+        e->stopped = true;
+        return;
+    }
+    Routine::Handle top = e->handle;
+    // Resume the innermost awaited routine; when it ends, its parent continues at once.
+    for (int guard = 0; guard < 10000; ++guard) {
+        Routine::Handle leaf = top, parent{};
+        while (leaf.promise().child) {
+            parent = leaf;
+            leaf = leaf.promise().child;
+        }
+        if (leaf.done()) {
+            if (!parent) {
+                if ((e = find())) e->stopped = true;
+                return;
+            }
+            leaf.destroy();
+            parent.promise().child = {};
+            parent.promise().wait = WaitKind::None;
+            continue;
+        }
+        if (!WaitOver(leaf.promise(), fixedStep)) return;
+        leaf.promise().wait = WaitKind::None;
+        fixedStep = false;  // a fixed-step wait is used up by this resume
+        leaf.resume();
+        e = find();
+        if (!e || e->stopped) return;
+    }
+}
+
+void World::SweepRoutines() {
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
+                                   [](RoutineEntry& r) {
+                                       if (r.stopped && r.handle) {
+                                           // destroy the chain of awaited children, innermost first
+                                           std::vector<Routine::Handle> chain;
+                                           for (Routine::Handle h = r.handle; h; h = h.promise().child)
+                                               chain.push_back(h);
+                                           for (auto it = chain.rbegin(); it != chain.rend(); ++it) it->destroy();
+                                       }
+                                       return r.stopped;
+                                   }),
+                    routines_.end());
+}
+
 void World::RunRoutines(bool fixedStep) {
     if (routines_.empty()) return;
     bool outer = !runningRoutines_;
     runningRoutines_ = true;
     const size_t n = routines_.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (routines_[i].stopped) continue;
-        if (!routines_[i].owner) {
-            routines_[i].stopped = true;
-            continue;
-        }
-        RoutineId id = routines_[i].id;
-        Routine::Handle top = routines_[i].handle;
-        // Resume the innermost awaited routine; when it ends, its parent continues.
-        for (;;) {
-            Routine::Handle leaf = top, parent{};
-            while (leaf.promise().child) {
-                parent = leaf;
-                leaf = leaf.promise().child;
-            }
-            if (!WaitOver(leaf.promise(), fixedStep)) break;
-            leaf.promise().wait = WaitKind::None;
-            leaf.resume();
-            auto it = std::find_if(routines_.begin(), routines_.end(), [&](const RoutineEntry& r) { return r.id == id; });
-            if (it == routines_.end() || it->stopped) break;
-            if (!leaf.done()) {
-                if (leaf.promise().child) continue;  // started a child: run it at once
-                break;
-            }
-            if (!parent) {
-                it->stopped = true;
-                break;
-            }
-            leaf.destroy();
-            parent.promise().child = {};
-            parent.promise().wait = WaitKind::None;
-        }
-    }
+    std::vector<RoutineId> ids;
+    ids.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        if (!routines_[i].stopped) ids.push_back(routines_[i].id);
+    for (RoutineId id : ids) AdvanceRoutine(id, fixedStep);
     if (outer) {
         runningRoutines_ = false;
-        routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                       [](RoutineEntry& r) {
-                                           if (r.stopped && r.handle) {
-                                               // destroy the whole chain of awaited children too
-                                               Routine::Handle h = r.handle;
-                                               std::vector<Routine::Handle> chain;
-                                               while (h) {
-                                                   chain.push_back(h);
-                                                   h = h.promise().child;
-                                               }
-                                               for (auto it = chain.rbegin(); it != chain.rend(); ++it) it->destroy();
-                                           }
-                                           return r.stopped;
-                                       }),
-                       routines_.end());
+        SweepRoutines();
     }
 }
 

@@ -127,6 +127,8 @@ private:
     void RunUpdateList(int list);
     void RunInvokes();
     void RunRoutines(bool fixedStep);
+    void AdvanceRoutine(RoutineId id, bool fixedStep);
+    void SweepRoutines();
     void RunTimedDestroys();
     void FlushDestroys();
     void CompactLists();
