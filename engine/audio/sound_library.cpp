@@ -1,0 +1,63 @@
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "engine/audio/audio.h"
+#include "engine/audio/synth.h"
+#include "engine/core/log.h"
+
+namespace sw {
+
+const AudioClip* SoundLibrary::Find(std::string_view name) const {
+    for (const auto& c : clips_)
+        if (c->name() == name) return c.get();
+    return nullptr;
+}
+
+SoundLibrary ParseSoundLibrary(std::string_view jsonText, std::string_view fileLabel, std::string_view only) {
+    SoundLibrary lib;
+    synth::SoundFileSpec spec;
+    synth::ParseSoundFile(jsonText, fileLabel, only, spec, lib.errors_);
+    lib.mixerVolumesDb_ = spec.mixerVolumesDb;
+
+    // Sounds are independent and each is a pure function of its recipe, so they
+    // render in parallel without changing a sample.
+    std::vector<std::vector<float>> pcm(spec.sounds.size());
+    const size_t workers =
+        std::min<size_t>(spec.sounds.size(), std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < spec.sounds.size();)
+            pcm[i] = synth::RenderSound(spec, spec.sounds[i]);
+    };
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+    work();
+    for (auto& t : threads) t.join();
+
+    for (size_t i = 0; i < spec.sounds.size(); ++i)
+        lib.clips_.push_back(
+            std::make_unique<AudioClip>(spec.sounds[i].name, spec.sounds[i].channels, std::move(pcm[i])));
+    for (const std::string& e : lib.errors_) Log::Error(e);
+    return lib;
+}
+
+SoundLibrary LoadSoundLibrary(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        // A missing file is reported like any other content error.
+        SoundLibrary missing;
+        missing.errors_.push_back(path + ": cannot be opened");
+        Log::Error(missing.errors_.back());
+        return missing;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ParseSoundLibrary(ss.str(), path);
+}
+
+std::vector<std::string> ListSoundNames(std::string_view jsonText) { return synth::SoundNames(jsonText); }
+
+}  // namespace sw

@@ -1,0 +1,194 @@
+// The audio system: headless mixing by real time, the WAV output, the same
+// samples for the same inputs, no allocation while mixing, and the device.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <thread>
+
+#include "tests/audio/audio_test_util.h"
+
+// Counts heap allocations made on the thread that asked for counting.
+namespace {
+thread_local bool g_counting = false;
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+// Replacing the global allocation functions with malloc/free is allowed; GCC
+// cannot see that the pair matches once it inlines them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    if (g_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace sw::testing {
+namespace {
+
+class AudioSystemTest : public AudioWorld {};
+
+TEST_F(AudioSystemTest, HeadlessMixOfAOneSecondClipWritesAOneSecondWav) {
+    const std::string path = TempPath("one_second.wav");
+    ASSERT_TRUE(audio->SetWavOutput(path));
+    auto clip = SineClip("tone", 441.0f, 1.0f, 0.5f);
+    Source("sfx")->PlayOneShot(clip.get());
+    StepSeconds(1.0);
+    ASSERT_TRUE(audio->SetWavOutput(""));  // closes the file
+
+    std::ifstream f(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 44u + 44100u * 4u);
+    auto u32 = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24; };
+    auto u16 = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8; };
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(u32(4), 36u + 44100u * 4u);
+    EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(u32(16), 16u);
+    EXPECT_EQ(u16(20), 1u);       // PCM
+    EXPECT_EQ(u16(22), 2u);       // stereo
+    EXPECT_EQ(u32(24), 44100u);   // rate
+    EXPECT_EQ(u32(28), 176400u);  // bytes per second
+    EXPECT_EQ(u16(32), 4u);       // block
+    EXPECT_EQ(u16(34), 16u);      // bits
+    EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
+    EXPECT_EQ(u32(40), 44100u * 4u);
+
+    WavInfo wav;
+    std::string error;
+    ASSERT_TRUE(ReadWavFile(path, wav, &error)) << error;
+    ASSERT_EQ(wav.frames, 44100);
+    // The file holds the clip itself, sample for sample (16-bit precision), in both channels.
+    float worst = 0;
+    for (int i = 0; i < 44100; ++i)
+        for (int c = 0; c < 2; ++c)
+            worst = std::max(worst, std::abs(wav.samples[static_cast<size_t>(2 * i + c)] - clip->data()[static_cast<size_t>(i)]));
+    EXPECT_LT(worst, 2.0f / 32768.0f);
+}
+
+TEST_F(AudioSystemTest, TenHeadlessSecondsMixTenSecondsOfAudio) {
+    SoundLibrary lib = LoadSoundLibrary(ContentPath("sounds.json"));
+    ASSERT_TRUE(lib.ok());
+    audio->ApplyMixerDefaults(lib.mixerVolumesDb());
+    AudioSource* music = Source("music", AudioGroup::Music);
+    music->set_clip(lib.Find("music_arena"));
+    music->set_loop(true);
+    music->set_volume(0.8f);
+    music->Play();
+    AudioSource* ambience = Source("ambience", AudioGroup::Ambience);
+    ambience->set_clip(lib.Find("ambience_crowd"));
+    ambience->set_loop(true);
+    ambience->Play();
+    AudioSource* sfx = Source("sfx");
+    const char* shots[] = {"launch_gust", "impact_wood", "death_cry_1", "crowd_cheer_1", "impact_metal", "crowd_boo"};
+    for (int s = 0; s < 10; ++s) {
+        sfx->set_pitch(0.9f + 0.04f * static_cast<float>(s));
+        sfx->PlayOneShot(lib.Find(shots[s % 6]));
+        StepSeconds(1.0);
+    }
+    EXPECT_EQ(audio->mixedFrames(), 441000);
+    EXPECT_EQ(mix.size(), 2u * 441000u);
+    const AudioLevels l = MeasureLevels(mix, 2);
+    std::printf("10 s headless mix: rms %.1f dBFS, peak %.3f, loudness %.1f dB\n", l.rmsDb, l.peak, l.loudestDb);
+    EXPECT_GT(l.rmsDb, -30.0f);
+    EXPECT_LE(l.peak, 0.97f + 1e-6f);
+}
+
+TEST_F(AudioSystemTest, SameInputsGiveTheSameSamples) {
+    SoundLibrary lib = ParseSoundLibrary(R"({"sounds": {"hit": {"duration": 0.4, "layers": [
+        {"type": "noise", "color": "pink", "env": {"decay": 0.3, "sustain": 0}}]}}})", "det.json");
+    ASSERT_TRUE(lib.ok());
+    auto run = [&] {
+        World w;
+        auto* sys = w.AddSystem<AudioSystem>();
+        std::vector<float> out;
+        sys->SetCaptureBuffer(&out);
+        auto* src = w.CreateGameObject("sfx")->AddComponent<AudioSource>();
+        for (int i = 0; i < 8; ++i) {
+            src->set_pitch(0.8f + 0.05f * static_cast<float>(i));
+            src->PlayOneShot(lib.Find("hit"), 0.7f);
+            w.Step(7);
+        }
+        w.Step(30);
+        return out;
+    };
+    const std::vector<float> a = run(), b = run();
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a == b);
+}
+
+TEST_F(AudioSystemTest, MixingAllocatesNothing) {
+    auto tone = SineClip("tone", 330.0f, 3.0f, 0.3f);
+    AudioSource* music = Source("music", AudioGroup::Music);
+    music->set_clip(tone.get());
+    music->set_loop(true);
+    music->Play();
+    AudioSource* sfx = Source("sfx");
+    audio->SetCaptureBuffer(nullptr);
+    Step(2);  // first frames may size things once
+    g_allocations = 0;
+    g_counting = true;
+    for (int i = 0; i < 60; ++i) {
+        sfx->set_pitch(0.8f + 0.01f * static_cast<float>(i));
+        sfx->PlayOneShot(tone.get(), 0.2f);
+        audio->mixer().SetFloat("MusicCutoff", 22000.0f - 300.0f * static_cast<float>(i));
+        if (i == 30) sfx->Stop();
+        Step(1);
+    }
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_GT(audio->activeVoices(), 10);
+}
+
+TEST_F(AudioSystemTest, WavOutputThatCannotBeOpenedIsReported) {
+    EXPECT_FALSE(audio->SetWavOutput("/nonexistent-dir/x/mix.wav"));
+    EXPECT_FALSE(audio->wavOutputOpen());
+    ASSERT_EQ(log.Texts(LogLevel::Error).size(), 1u);
+    EXPECT_NE(log.Texts(LogLevel::Error)[0].find("/nonexistent-dir/x/mix.wav"), std::string::npos);
+    Step(3);  // mixing goes on without a file
+    EXPECT_EQ(audio->mixedFrames(), 3 * 735);
+}
+
+TEST(AudioDevice, DeviceThreadMixesAndFeedsTheWavOutput) {
+    // SDL's dummy driver runs a real audio thread without sound hardware.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    World world;
+    auto* audio = world.AddSystem<AudioSystem>(AudioSystem::Settings{.useDevice = true, .deviceBufferFrames = 512});
+    if (!audio->usingDevice()) GTEST_SKIP() << "no SDL audio driver here";
+    const std::string path = TempPath("device.wav");
+    ASSERT_TRUE(audio->SetWavOutput(path));
+    auto tone = SineClip("tone", 441.0f, 2.0f, 0.5f);
+    auto* src = world.CreateGameObject("sfx")->AddComponent<AudioSource>();
+    src->set_clip(tone.get());
+    src->set_loop(true);
+    src->Play();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (audio->mixedFrames() < kAudioSampleRate / 2 && std::chrono::steady_clock::now() < deadline) {
+        world.Frame(1.0 / 60.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(audio->mixedFrames(), kAudioSampleRate / 2);
+    EXPECT_TRUE(src->isPlaying());
+    EXPECT_GT(src->time(), 0.0f);
+    ASSERT_TRUE(audio->SetWavOutput(""));
+    WavInfo wav;
+    ASSERT_TRUE(ReadWavFile(path, wav));
+    ASSERT_GT(wav.frames, kAudioSampleRate / 4);
+    std::vector<float> left(wav.samples.size() / 2);
+    for (size_t i = 0; i < left.size(); ++i) left[i] = wav.samples[2 * i];
+    EXPECT_GT(MeasureLevels(left, 1).peak, 0.45f);
+}
+
+}  // namespace
+}  // namespace sw::testing
