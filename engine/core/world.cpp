@@ -444,7 +444,7 @@ void World::DestroyNow(GameObject* obj) {
     }
     for (auto& r : refs)
         if (GameObject* g = r.Get())
-            for (auto& s : systems_) s->ObjectDestroyed(g);
+            for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->ObjectDestroyed(g);
     GameObject* root = refs.front().Get();
     if (!root) return;  // a callback destroyed it already
     if (Transform* p = root->transform_->parent_) {
@@ -657,7 +657,7 @@ void World::Frame(double realDelta) {
     inFrame_ = true;
     ++Time.frameCount;
     if (beforeFrame) beforeFrame();
-    for (auto& s : systems_) s->BeginFrame();
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->BeginFrame();
 
     const float udt = static_cast<float>(realDelta);
     const float scale = std::max(0.0f, Time.timeScale);
@@ -682,7 +682,7 @@ void World::Frame(double realDelta) {
             Time.deltaTime = fdt;
             Time.fixedUnscaledDeltaTime = fdt / scale;
             RunUpdateList(1);
-            for (auto& s : systems_) s->FixedStep(fdt);
+            for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->FixedStep(fdt);
             RunRoutines(true);
             Time.fixedTime += fdt;
             fixedAccumulator_ -= fdt;
@@ -698,15 +698,15 @@ void World::Frame(double realDelta) {
     RunUpdateList(0);
     RunInvokes();
     RunRoutines(false);
-    for (auto& s : systems_) s->AfterUpdate(scaled, udt);
-    for (auto& s : systems_) s->Animate(scaled);
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->AfterUpdate(scaled, udt);
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->Animate(scaled);
     RunStarts();
     RunUpdateList(2);
 
     RunTimedDestroys();
     FlushDestroys();
     CompactLists();
-    for (auto& s : systems_) s->EndFrame();
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->EndFrame();
     inFrame_ = false;
 }
 
@@ -721,7 +721,7 @@ void World::StepSeconds(double realSeconds) {
 
 void World::ApplicationPause(bool paused) {
     CurrentScope scope(this);
-    for (auto& s : systems_) s->ApplicationPause(paused);
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->ApplicationPause(paused);
     std::vector<Ref<Component>> all;
     for (GameObject* r : roots_)
         for (Component* c : r->GetComponentsInChildren<Component>(true))
