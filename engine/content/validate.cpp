@@ -1,0 +1,46 @@
+#include "engine/content/validate.h"
+
+#include <cstdio>
+
+#include "engine/core/log.h"
+
+namespace sw {
+namespace {
+std::string Count(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+}  // namespace
+
+std::string ValidateSummary::Line() const {
+    return "content: " + Count(templates, "template", "templates") + ", " + Count(assets, "asset", "assets") +
+           ", " + Count(scenes, "scene", "scenes") + ", " + Count(errors, "error", "errors");
+}
+
+ValidateSummary ValidateContent(const std::filesystem::path& contentDir, const ContentRules& rules) {
+    ValidateSummary s;
+    World world;
+    ContentDb content(world);
+    content.LoadDirectory(contentDir);
+    for (const std::string& id : content.SceneIds()) content.BuildSceneTemplates(id);
+    rules.Run(content, content.report());
+    s.templates = content.TemplateCount();
+    s.assets = content.AssetCount();
+    s.scenes = content.SceneCount();
+    s.errors = content.report().ErrorCount();
+    return s;
+}
+
+int RunValidate(const std::filesystem::path& contentDir) {
+    ValidateSummary s;
+    try {
+        s = ValidateContent(contentDir);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("content: validation stopped: ") + e.what());
+        s.errors += 1;
+    }
+    std::printf("%s\n", s.Line().c_str());
+    std::fflush(stdout);
+    return s.errors == 0 ? 0 : 3;
+}
+
+}  // namespace sw

@@ -1,0 +1,28 @@
+// `steelwind --validate`: loads the whole content folder into a scratch world,
+// builds every scene inertly, applies the content rules, and sums up.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "engine/content/content_rules.h"
+
+namespace sw {
+
+struct ValidateSummary {
+    size_t templates = 0;
+    size_t assets = 0;
+    size_t scenes = 0;
+    size_t errors = 0;
+    // "content: 12 templates, 30 assets, 1 scene, 0 errors"
+    std::string Line() const;
+};
+
+// Every problem is logged as an error line on the way.
+ValidateSummary ValidateContent(const std::filesystem::path& contentDir,
+                                const ContentRules& rules = ContentRules::Global());
+
+// Prints the summary line on stdout; returns 0 when there was no error, else 3.
+int RunValidate(const std::filesystem::path& contentDir);
+
+}  // namespace sw

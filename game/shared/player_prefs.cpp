@@ -1,0 +1,30 @@
+#include "game/shared/player_prefs.h"
+
+#include "engine/core/log.h"
+
+namespace game {
+namespace {
+sw::PrefStore* g_store = nullptr;
+bool g_warned = false;
+
+sw::PrefStore& Fallback() {
+    static sw::MemoryPrefStore store;
+    return store;
+}
+}  // namespace
+
+void PlayerPrefs::SetStore(sw::PrefStore* store) {
+    g_store = store;
+}
+
+sw::PrefStore& PlayerPrefs::Store() {
+    if (g_store) return *g_store;
+    if (!g_warned) {
+        g_warned = true;
+        sw::Log::Warning(
+            "PlayerPrefs: no preference store is set; progress is kept in memory for this run only");
+    }
+    return Fallback();
+}
+
+}  // namespace game
