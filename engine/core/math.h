@@ -153,4 +153,13 @@ struct Color {
 // Model matrix from translation, rotation and scale.
 Matrix4 TRS(const Vector3& pos, const Quaternion& rot, const Vector3& scale);
 
+// A half-line: origin and unit direction (camera screen rays, physics ray casts).
+struct Ray {
+    Vector3 origin{0.0f};
+    Vector3 direction{0.0f, 0.0f, 1.0f};
+    Ray() = default;
+    Ray(const Vector3& o, const Vector3& d) : origin(o), direction(Vec3::Normalized(d)) {}
+    Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
 }  // namespace sw

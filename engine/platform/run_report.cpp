@@ -1,0 +1,95 @@
+#include "engine/platform/run_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <numeric>
+
+namespace sw {
+
+RunReport::RunReport() : run_(nlohmann::ordered_json::object()), sections_(nlohmann::ordered_json::object()) {
+    simulation_.reserve(4096);
+    render_.reserve(4096);
+    total_.reserve(4096);
+    drawCalls_.reserve(4096);
+    triangles_.reserve(4096);
+}
+
+void RunReport::AddFrame(double simulationSeconds, double renderSeconds, int drawCalls, int triangles) {
+    simulation_.push_back(simulationSeconds);
+    render_.push_back(renderSeconds);
+    total_.push_back(simulationSeconds + renderSeconds);
+    drawCalls_.push_back(drawCalls);
+    triangles_.push_back(triangles);
+}
+
+void RunReport::SetRunInfo(const std::string& key, nlohmann::ordered_json value) { run_[key] = std::move(value); }
+
+nlohmann::ordered_json& RunReport::section(const std::string& name) { return sections_[name]; }
+
+RunReport::Summary RunReport::Summarise(std::vector<double> v) {
+    Summary s;
+    if (v.empty()) return s;
+    std::sort(v.begin(), v.end());
+    auto rank = [&](double p) {
+        size_t i = static_cast<size_t>(std::ceil(p * static_cast<double>(v.size())));
+        return v[std::min(v.size() - 1, i == 0 ? 0 : i - 1)];
+    };
+    s.median = rank(0.5);
+    s.p95 = rank(0.95);
+    s.max = v.back();
+    s.mean = std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+    return s;
+}
+
+nlohmann::ordered_json RunReport::ToJson() const {
+    using nlohmann::ordered_json;
+    auto ms = [](const std::vector<double>& v) {
+        Summary s = Summarise(v);
+        auto r3 = [](double x) { return std::round(x * 1e6) / 1e3; };  // seconds -> ms, 3 decimals
+        ordered_json j;
+        j["median"] = r3(s.median);
+        j["p95"] = r3(s.p95);
+        j["max"] = r3(s.max);
+        j["mean"] = r3(s.mean);
+        return j;
+    };
+    auto count = [](const std::vector<double>& v) {
+        Summary s = Summarise(v);
+        ordered_json j;
+        j["median"] = s.median;
+        j["p95"] = s.p95;
+        j["max"] = s.max;
+        j["mean"] = std::round(s.mean * 10.0) / 10.0;
+        return j;
+    };
+    ordered_json j;
+    j["run"] = run_;
+    ordered_json t;
+    t["frames"] = simulation_.size();
+    t["frameMs"] = ms(total_);
+    t["simulationMs"] = ms(simulation_);
+    t["renderMs"] = ms(render_);
+    t["drawCallsPerFrame"] = count(drawCalls_);
+    t["trianglesPerFrame"] = count(triangles_);
+    j["timings"] = t;
+    for (auto it = sections_.begin(); it != sections_.end(); ++it) j[it.key()] = it.value();
+    return j;
+}
+
+bool RunReport::Write(const std::string& path, std::string& error) const {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        error = path + ": cannot be opened for writing";
+        return false;
+    }
+    out << ToJson().dump(2) << "\n";
+    out.flush();
+    if (!out) {
+        error = path + ": write failed";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace sw

@@ -1,0 +1,147 @@
+// The OpenGL ES 3.0 side of the renderer (private to engine/render).
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/render_system.h"
+
+namespace sw {
+
+class ParticleSystem;
+
+namespace gpu_shaders {
+extern const char* const kLitVS;
+extern const char* const kLitFS;
+extern const char* const kDepthVS;
+extern const char* const kDepthFS;
+extern const char* const kOutlineVS;
+extern const char* const kOutlineFS;
+extern const char* const kSkyVS;
+extern const char* const kSkyFS;
+extern const char* const kDynamicVS;
+extern const char* const kDynamicFS;
+extern const char* const kOverlayVS;
+extern const char* const kOverlayFS;
+}  // namespace gpu_shaders
+
+class GpuRenderer {
+public:
+    GpuRenderer() = default;
+    ~GpuRenderer();
+    GpuRenderer(const GpuRenderer&) = delete;
+    GpuRenderer& operator=(const GpuRenderer&) = delete;
+
+    bool Init(std::string& error);
+    void Render(const OverlayBatch& overlay, RenderStats& stats);
+    bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
+
+private:
+    // Cached GL state; every real switch counts as a state change.
+    struct State {
+        GLuint program = 0xFFFFFFFFu, vao = 0xFFFFFFFFu, tex0 = 0xFFFFFFFFu;
+        int blend = -1, depthWrite = -1, depthTest = -1, cull = -1;
+        int* changes = nullptr;
+        void Reset(int* counter);
+        void Program(GLuint p);
+        void Vao(GLuint v);
+        void Texture0(GLuint t);
+        enum Blend { kOpaque, kAlpha, kAdd };
+        void SetBlend(int mode);
+        void DepthWrite(bool on);
+        void DepthTest(bool on);
+        void Cull(int mode);  // 0 none, 1 back, 2 front
+    };
+    struct GpuMesh {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+        uint32_t version = 0;
+        int lastUsed = 0;
+    };
+    struct GpuTexture {
+        GLuint id = 0;
+        uint32_t version = 0;
+        int lastUsed = 0;
+    };
+    struct Target {
+        GLuint fbo = 0, color = 0, depth = 0;
+        int width = 0, height = 0, samples = 0;
+        bool colorIsTexture = false;
+    };
+    struct OpaqueDraw {
+        uint64_t key;
+        const MeshRenderer* renderer;
+        const Mesh* mesh;
+        const Material* material;
+    };
+    struct DynamicVertex {
+        float pos[3];
+        float uv[2];
+        uint32_t rgba;
+    };
+    struct DynamicDraw {
+        float sortDepth;
+        int sortingOrder;
+        const Texture* texture;
+        int blend;
+        int mode;  // 0 textured, 1 soft disc
+        uint32_t firstQuad, quadCount;
+    };
+    struct LitProgram {
+        GLuint id = 0;
+        GLint model, viewProj, normalMat, color, emission, texST, tex, shadowMap, lightVP, sunDir, sunColor, ambSky,
+            ambGround, shadowStrength, camPos, fogColor, fogRange, lit, shadowTexel, shadowUv;
+    };
+
+    GpuMesh& MeshFor(const Mesh& m);
+    GLuint TextureFor(const Texture* t);
+    void EnsureTarget(Target& t, int w, int h, int samples, bool colorTexture);
+    void FreeTarget(Target& t);
+    void EnsureQuadIndices(uint32_t quads);
+    void ShadowPass(const Camera& cam, const Light& sun, const RenderPipelineAsset& q, RenderStats& stats,
+                    Matrix4& lightVP);
+    void BuildDynamic(const Camera& cam);
+    void DrawOutlines(const Matrix4& viewProj, RenderStats& stats);
+    void CollectOutlined(Transform* t);
+    void DrawSky(const Camera& cam, const Light* sun, RenderStats& stats);
+    void DrawDynamic(const Matrix4& viewProj, RenderStats& stats);
+    void DrawOverlay(const OverlayBatch& overlay, RenderStats& stats);
+    void AddBillboard(const Vector3& c, const Vector3& right, const Vector3& up, float size, uint32_t rgba);
+    void Prune();
+
+    State st_;
+    LitProgram lit_;
+    GLuint depthProg_ = 0, outlineProg_ = 0, skyProg_ = 0, dynProg_ = 0, overlayProg_ = 0;
+    GLint depthModel_ = -1, depthLightVP_ = -1;
+    GLint olModel_ = -1, olViewProj_ = -1, olWidth_ = -1, olColor_ = -1;
+    GLint skyInvVP_ = -1, skyRot_ = -1, skyTop_ = -1, skyHorizon_ = -1, skyGround_ = -1, skyCloud_ = -1,
+          skyCloudiness_ = -1, skySunDir_ = -1, skySunColor_ = -1, skyCamPos_ = -1;
+    GLint dynViewProj_ = -1, dynTex_ = -1, dynDisc_ = -1;
+    GLint ovScreen_ = -1, ovTex_ = -1;
+
+    GLuint emptyVao_ = 0;
+    GLuint dynVao_ = 0, dynVbo_ = 0;
+    GLuint ovVao_ = 0, ovVbo_ = 0;
+    GLuint quadIbo_ = 0;
+    uint32_t quadCapacity_ = 0;
+    GLuint whiteTex_ = 0;
+    GLuint shadowTex_ = 0, shadowFbo_ = 0;
+    int shadowSize_ = 0;
+    Target scene_, resolve_;
+    int maxSamples_ = 0;
+    int frame_ = 0;
+    float shadowWorldTexel_ = 0.0f;
+
+    std::unordered_map<uint64_t, GpuMesh> meshes_;
+    std::unordered_map<uint64_t, GpuTexture> textures_;
+    std::vector<OpaqueDraw> opaque_;
+    std::vector<DynamicVertex> dynVerts_;
+    std::vector<DynamicDraw> dynDraws_;
+    std::vector<const MeshRenderer*> outlined_;
+};
+
+}  // namespace sw

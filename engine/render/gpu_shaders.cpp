@@ -1,0 +1,236 @@
+// GLSL ES 3.00 sources of the renderer's programs.
+#include "engine/render/gpu_renderer.h"
+
+namespace sw::gpu_shaders {
+
+// Lit and unlit meshes. Normals are per face (flat shading); the sun is a
+// Lambert term with a shadow-map lookup, the ambient a sky/ground hemisphere.
+const char* const kLitVS = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUV;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+uniform mat4 uLightVP;
+uniform vec4 uTexST;
+uniform float uShadowTexel;   // one shadow-map texel in world units
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec2 vUV;
+out vec4 vShadow;
+void main() {
+    vec4 world = uModel * vec4(aPos, 1.0);
+    vWorld = world.xyz;
+    vNormal = normalize(uNormalMat * aNormal);
+    vColor = aColor;
+    vUV = aUV * uTexST.xy + uTexST.zw;
+    // Normal offset keeps lit faces from shadowing themselves.
+    vShadow = uLightVP * vec4(world.xyz + vNormal * uShadowTexel * 1.5, 1.0);
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* const kLitFS = R"(#version 300 es
+precision highp float;
+precision highp sampler2DShadow;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec2 vUV;
+in vec4 vShadow;
+uniform vec4 uColor;
+uniform vec4 uEmission;
+uniform sampler2D uTex;
+uniform sampler2DShadow uShadowMap;
+uniform vec3 uSunDir;      // towards the sun
+uniform vec3 uSunColor;
+uniform vec3 uAmbSky;
+uniform vec3 uAmbGround;
+uniform float uShadowStrength;  // 0: no shadows
+uniform float uShadowUv;        // one shadow-map texel in uv units
+uniform vec3 uCamPos;
+uniform vec3 uFogColor;
+uniform vec3 uFogRange;    // start, end, on
+uniform float uLit;        // 1 lit, 0 unlit
+out vec4 fragColor;
+float Shadow() {
+    if (uShadowStrength <= 0.0) return 1.0;
+    vec3 sc = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+    if (sc.x <= 0.0 || sc.x >= 1.0 || sc.y <= 0.0 || sc.y >= 1.0 || sc.z >= 1.0) return 1.0;
+    float z = sc.z - 0.0008;
+    float o = uShadowUv * 0.75;
+    float s = texture(uShadowMap, vec3(sc.xy + vec2(-o, -o), z));
+    s += texture(uShadowMap, vec3(sc.xy + vec2(o, -o), z));
+    s += texture(uShadowMap, vec3(sc.xy + vec2(-o, o), z));
+    s += texture(uShadowMap, vec3(sc.xy + vec2(o, o), z));
+    return mix(1.0, s * 0.25, uShadowStrength);
+}
+void main() {
+    vec4 tex = texture(uTex, vUV);
+    vec4 albedo = uColor * vColor * tex;
+    vec3 n = normalize(vNormal);
+    float ndl = max(dot(n, uSunDir), 0.0);
+    vec3 ambient = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
+    vec3 lit = albedo.rgb * (ambient + uSunColor * ndl * Shadow());
+    vec3 c = mix(albedo.rgb, lit, uLit) + uEmission.rgb;
+    float f = clamp((length(vWorld - uCamPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+    c = mix(c, uFogColor, f * uFogRange.z);
+    fragColor = vec4(c, albedo.a);
+}
+)";
+
+const char* const kDepthVS = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uLightVP;
+void main() { gl_Position = uLightVP * (uModel * vec4(aPos, 1.0)); }
+)";
+
+const char* const kDepthFS = R"(#version 300 es
+precision mediump float;
+void main() {}
+)";
+
+// The outline hull: the mesh pushed out along smoothed normals by a fixed
+// number of pixels, drawn with its front faces culled.
+const char* const kOutlineVS = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 4) in vec3 aSmooth;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform vec2 uWidth;   // outline width in clip units per w
+void main() {
+    vec4 clip = uViewProj * (uModel * vec4(aPos, 1.0));
+    vec3 nw = normalize(mat3(uModel) * aSmooth);
+    vec4 cn = uViewProj * vec4(nw, 0.0);
+    vec2 d = cn.xy;
+    float len = length(d);
+    d = len > 1e-5 ? d / len : vec2(0.0);
+    clip.xy += d * uWidth * clip.w;
+    gl_Position = clip;
+}
+)";
+
+const char* const kOutlineFS = R"(#version 300 es
+precision mediump float;
+uniform vec4 uColor;
+out vec4 fragColor;
+void main() { fragColor = uColor; }
+)";
+
+// The sky: one triangle over the screen at the far plane; the view ray is
+// turned by the sky's rotation before the gradient and the clouds are read.
+const char* const kSkyVS = R"(#version 300 es
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vNdc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFS = R"(#version 300 es
+precision highp float;
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform mat3 uSkyRot;      // world to sky space
+uniform vec3 uCamPos;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uCloud;
+uniform float uCloudiness;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+out vec4 fragColor;
+float Hash(float n) { return fract(sin(n) * 43758.5453); }
+void main() {
+    vec4 w = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(w.xyz / w.w - uCamPos);
+    vec3 d = uSkyRot * dir;
+    float y = d.y;
+    vec3 c = y > 0.0 ? mix(uHorizon, uTop, pow(clamp(y, 0.0, 1.0), 0.55))
+                     : mix(uHorizon, uGround, clamp(-y * 6.0, 0.0, 1.0));
+    // Long flat clouds: one per slice of the horizon, present or not by the
+    // cloudiness, an ellipse in (azimuth, height) with a hard edge and a
+    // shaded underside for the low-poly look.
+    float az = atan(d.x, d.z) / 6.2831853 + 0.5;
+    float ci = floor(az * 9.0);
+    float f = fract(az * 9.0);
+    float h = 0.22 + 0.22 * Hash(ci);
+    float wd = 0.14 + 0.16 * Hash(ci + 1.7);
+    float th = 0.014 + 0.016 * Hash(ci + 3.1);
+    float e = pow((f - 0.5) / wd, 2.0) + pow((y - h) / th, 2.0);
+    float present = step(1.0 - uCloudiness, Hash(ci + 5.3));
+    float cloud = (1.0 - smoothstep(0.8, 1.0, e)) * present;
+    vec3 cc = y < h - th * 0.25 ? uCloud * vec3(0.90, 0.86, 0.88) : uCloud;
+    c = mix(c, cc, cloud * 0.85);
+    // Sun glow; the sun itself stays with the light, not the sky.
+    float s = max(dot(dir, uSunDir), 0.0);
+    c += uSunColor * (pow(s, 64.0) * 0.6 + pow(s, 6.0) * 0.12);
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+// Sprites, lines and particles: camera-space quads built on the CPU.
+const char* const kDynamicVS = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vUV;
+out vec4 vColor;
+void main() {
+    vUV = aUV;
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* const kDynamicFS = R"(#version 300 es
+precision mediump float;
+in vec2 vUV;
+in vec4 vColor;
+uniform sampler2D uTex;
+uniform float uDisc;   // 1: a soft round particle instead of the texture
+out vec4 fragColor;
+void main() {
+    vec4 c = vColor;
+    if (uDisc > 0.5) {
+        float r = length(vUV * 2.0 - 1.0);
+        c.a *= clamp((1.0 - r) * 2.5, 0.0, 1.0);
+    } else {
+        c *= texture(uTex, vUV);
+    }
+    if (c.a <= 0.004) discard;
+    fragColor = c;
+}
+)";
+
+const char* const kOverlayVS = R"(#version 300 es
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUV;
+out vec4 vColor;
+void main() {
+    vUV = aUV;
+    vColor = aColor;
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kOverlayFS = R"(#version 300 es
+precision mediump float;
+in vec2 vUV;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() { fragColor = vColor * texture(uTex, vUV); }
+)";
+
+}  // namespace sw::gpu_shaders

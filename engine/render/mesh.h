@@ -1,0 +1,109 @@
+// Meshes: flat-shaded triangle lists built by code (box, sphere, capsule,
+// cylinder, cone, plane, wedge, merged), with bounds for culling.
+//
+// Winding: seen from the side a face's normal points to, its corners run
+// clockwise in our left-handed world, which is cross(b - a, c - a) pointing
+// along the normal. The renderer culls with that rule.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/reflect.h"
+
+namespace sw {
+
+struct Bounds {
+    Vector3 center{0.0f};
+    Vector3 extents{0.0f};
+    Bounds() = default;
+    Bounds(const Vector3& c, const Vector3& size) : center(c), extents(size * 0.5f) {}
+    static Bounds FromMinMax(const Vector3& mn, const Vector3& mx) { return Bounds((mn + mx) * 0.5f, mx - mn); }
+    Vector3 min() const { return center - extents; }
+    Vector3 max() const { return center + extents; }
+    Vector3 size() const { return extents * 2.0f; }
+    void Encapsulate(const Vector3& p);
+    void Encapsulate(const Bounds& b);
+    bool Contains(const Vector3& p) const;
+    // The axis-aligned box around this box after a transform.
+    Bounds Transformed(const Matrix4& m) const;
+};
+
+class Mesh : public Object {
+public:
+    std::string name;
+    std::vector<Vector3> vertices;
+    std::vector<Vector3> normals;        // per corner; faces own their corners (flat shading)
+    std::vector<Color> colors;           // optional, per corner; multiplies the material colour
+    std::vector<Vector2> uv;             // optional
+    std::vector<Vector3> smoothNormals;  // averaged over coincident corners; outlines extrude along them
+    std::vector<uint32_t> indices;       // triangle list
+    Bounds bounds;
+
+    int triangleCount() const { return static_cast<int>(indices.size() / 3); }
+    // Call after editing; the renderer re-uploads a mesh whose version changed.
+    void RecalculateBounds();
+    void RecalculateSmoothNormals();
+    void MarkChanged() { ++version_; }
+    uint32_t version() const { return version_; }
+
+    // Appends a triangle whose corners get the face normal.
+    void AddTriangle(const Vector3& a, const Vector3& b, const Vector3& c, const Vector2& ua = {0, 0},
+                     const Vector2& ub = {0, 1}, const Vector2& uc = {1, 0});
+    void AddQuad(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d);  // a-b-c-d clockwise
+    // Bounds, smooth normals, version bump; every builder ends with it.
+    void Finish();
+
+private:
+    uint32_t version_ = 1;
+};
+
+// A procedural shape, authored on a MeshRenderer. Sizes fit the shape in `size`:
+// box: the box; sphere: diameter size.x; capsule, cylinder, cone: diameter size.x,
+// height size.y; plane: size.x by size.z at y = 0, facing up; wedge: a ramp that
+// is size.y tall at its -z end and 0 at its +z end.
+enum class MeshShapeKind { None, Box, Sphere, Capsule, Cylinder, Cone, Plane, Wedge };
+
+struct MeshShape {
+    MeshShapeKind kind = MeshShapeKind::None;
+    Vector3 size{1.0f};
+    int segments = 12;  // around round shapes
+    void Reflect(Reflector& r) {
+        r("kind", kind);
+        r("size", size);
+        r("segments", segments);
+    }
+    bool operator==(const MeshShape&) const = default;
+};
+
+namespace Meshes {
+std::shared_ptr<Mesh> Box(const Vector3& size = Vector3(1.0f));
+std::shared_ptr<Mesh> Sphere(float diameter = 1.0f, int segments = 12, int rings = 8);
+std::shared_ptr<Mesh> Capsule(float diameter = 1.0f, float height = 2.0f, int segments = 12);
+std::shared_ptr<Mesh> Cylinder(float diameter = 1.0f, float height = 2.0f, int segments = 12);
+std::shared_ptr<Mesh> Cone(float diameter = 1.0f, float height = 1.0f, int segments = 12);
+std::shared_ptr<Mesh> Plane(float width = 10.0f, float depth = 10.0f, int subdivisions = 1);
+std::shared_ptr<Mesh> Wedge(const Vector3& size = Vector3(1.0f));
+
+// One mesh from several, each placed by a matrix and tinted (static scenery in one draw).
+struct MergePart {
+    const Mesh* mesh = nullptr;
+    Matrix4 transform{1.0f};
+    Color color = Color::white();
+};
+std::shared_ptr<Mesh> Merge(const std::vector<MergePart>& parts, std::string name = "merged");
+
+// The shared mesh of a shape; built once per distinct shape.
+std::shared_ptr<const Mesh> ForShape(const MeshShape& shape);
+}  // namespace Meshes
+
+}  // namespace sw
+
+SW_REFLECT_ENUM(sw::MeshShapeKind, {"None", (int)sw::MeshShapeKind::None}, {"Box", (int)sw::MeshShapeKind::Box},
+                {"Sphere", (int)sw::MeshShapeKind::Sphere}, {"Capsule", (int)sw::MeshShapeKind::Capsule},
+                {"Cylinder", (int)sw::MeshShapeKind::Cylinder}, {"Cone", (int)sw::MeshShapeKind::Cone},
+                {"Plane", (int)sw::MeshShapeKind::Plane}, {"Wedge", (int)sw::MeshShapeKind::Wedge});

@@ -1,0 +1,141 @@
+#include "engine/render/render_system.h"
+
+#include <chrono>
+
+#include "engine/render/gpu_renderer.h"
+#include "engine/render/particles.h"
+#include "engine/render/registry.h"
+
+namespace sw {
+
+using render_detail::Registry;
+
+namespace {
+std::vector<Ref<Renderer>>& PendingInvisible() {
+    static std::vector<Ref<Renderer>> list;
+    return list;
+}
+
+uint32_t PackColor(const Color& c) {
+    auto b = [](float v) { return static_cast<uint32_t>(Mathf::Clamp01(v) * 255.0f + 0.5f); };
+    return b(c.r) | (b(c.g) << 8) | (b(c.b) << 16) | (b(c.a) << 24);
+}
+}  // namespace
+
+// ---------------------------------------------------------------- overlay
+
+void OverlayBatch::Quad(const Texture* texture, Vector2 min, Vector2 max, Vector2 uvMin, Vector2 uvMax,
+                        const Color& color) {
+    const Vector2 corners[4] = {{min.x, min.y}, {min.x, max.y}, {max.x, max.y}, {max.x, min.y}};
+    const Vector2 uvs[4] = {{uvMin.x, uvMin.y}, {uvMin.x, uvMax.y}, {uvMax.x, uvMax.y}, {uvMax.x, uvMin.y}};
+    Quad(texture, corners, uvs, color);
+}
+
+void OverlayBatch::Quad(const Texture* texture, const Vector2 corners[4], const Vector2 uvs[4], const Color& color) {
+    const uint32_t rgba = PackColor(color);
+    const uint32_t first = static_cast<uint32_t>(vertices_.size());
+    for (int i = 0; i < 4; ++i) vertices_.push_back({corners[i], uvs[i], rgba});
+    if (!runs_.empty() && runs_.back().texture == texture && runs_.back().first + runs_.back().count == first)
+        runs_.back().count += 4;
+    else
+        runs_.push_back({texture, first, 4});
+}
+
+void OverlayBatch::Clear() {
+    vertices_.clear();
+    runs_.clear();
+}
+
+// ---------------------------------------------------------------- system
+
+void RegisterRenderComponents() {
+    ComponentTypes::Register<Camera>("Camera");
+    ComponentTypes::Register<MeshRenderer>("MeshRenderer");
+    ComponentTypes::Register<SpriteRenderer>("SpriteRenderer");
+    ComponentTypes::Register<LineRenderer>("LineRenderer");
+    ComponentTypes::Register<ParticleSystem>("ParticleSystem");
+    ComponentTypes::Register<Outline>("Outline");
+    ComponentTypes::Register<Light>("Light");
+    ComponentTypes::Register<Sky>("Sky");
+}
+
+RenderSystem::RenderSystem() {
+    RegisterRenderComponents();
+    changed_.reserve(256);
+    changedTo_.reserve(256);
+}
+
+RenderSystem::~RenderSystem() = default;
+
+bool RenderSystem::AttachGpu(std::string& error) {
+    auto gpu = std::make_unique<GpuRenderer>();
+    if (!gpu->Init(error)) return false;
+    gpu_ = std::move(gpu);
+    return true;
+}
+
+void RenderSystem::DetachGpu() { gpu_.reset(); }
+
+void RenderSystem::QueueBecameInvisible(Renderer* r) { PendingInvisible().emplace_back(r); }
+
+void SendToComponents(GameObject* obj, void (Component::*message)()) {
+    Ref<GameObject> go(obj);
+    for (size_t i = 0; go && i < obj->components().size(); ++i) {
+        Component* c = obj->components()[i].get();
+        (c->*message)();
+    }
+}
+
+void RenderSystem::UpdateVisibility() {
+    World* w = World::Current();
+    Camera* cam = Camera::main();
+    Frustum f;
+    if (cam) f = cam->frustum();
+    changed_.clear();
+    changedTo_.clear();
+    for (const Ref<Renderer>& r : PendingInvisible())
+        if (Renderer* x = r.Get(); x && !x->visible_) {
+            changed_.push_back(r);
+            changedTo_.push_back(0);
+        }
+    PendingInvisible().clear();
+    int visible = 0;
+    for (Renderer* r : Registry<Renderer>::List()) {
+        if (&r->world() != w) continue;
+        bool vis = false;
+        if (cam) {
+            const Bounds b = r->worldBounds();
+            vis = f.Intersects(b.center, b.extents);
+        }
+        visible += vis ? 1 : 0;
+        if (vis != r->visible_) {
+            r->visible_ = vis;
+            changed_.emplace_back(r);
+            changedTo_.push_back(vis ? 1 : 0);
+        }
+    }
+    stats_.visibleRenderers = visible;
+    // Messages go out after the pass, so handlers may enable, disable or destroy renderers.
+    for (size_t i = 0; i < changed_.size(); ++i)
+        if (Renderer* r = changed_[i].Get())
+            SendToComponents(r->gameObject(), changedTo_[i] ? &Component::OnBecameVisible : &Component::OnBecameInvisible);
+}
+
+void RenderSystem::EndFrame() {
+    UpdateVisibility();
+    if (gpu_) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (auto& pass : overlayPasses_) pass(overlay_);
+        const int visible = stats_.visibleRenderers;
+        gpu_->Render(overlay_, stats_);
+        stats_.visibleRenderers = visible;
+        lastRenderSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    overlay_.Clear();
+}
+
+bool RenderSystem::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+    return gpu_ && gpu_->ReadPixels(rgba, width, height);
+}
+
+}  // namespace sw

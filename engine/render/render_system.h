@@ -1,0 +1,109 @@
+// The renderer's place in the frame. At the end of every frame it works out
+// which renderers the main camera sees (on the CPU, so headless runs get the
+// same OnBecameVisible / OnBecameInvisible messages) and, when a GL context
+// was attached, draws the frame: shadow pass, sky, opaque meshes, outlines,
+// transparent sprites, lines and particles, then the 2D overlay.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/renderers.h"
+
+namespace sw {
+
+class GpuRenderer;
+
+// What the last frame cost the GPU side.
+struct RenderStats {
+    int drawCalls = 0;     // every draw, shadow pass included
+    int triangles = 0;
+    int stateChanges = 0;  // program, vertex array, texture, blend and depth-state switches
+    int shadowCasters = 0; // draws of the shadow pass
+    bool shadowPass = false;
+    int visibleRenderers = 0;
+    int msaaSamples = 0;
+    int targetWidth = 0, targetHeight = 0;  // the 3D pass's resolution
+};
+
+// Screen-space textured quads drawn over the 3D view in submission order
+// (the UI). Positions are pixels with a bottom-left origin.
+class OverlayBatch {
+public:
+    struct Vertex {
+        Vector2 pos;
+        Vector2 uv;
+        uint32_t rgba;
+    };
+    struct Run {
+        const Texture* texture;  // null: white
+        uint32_t first;
+        uint32_t count;
+    };
+    void Quad(const Texture* texture, Vector2 min, Vector2 max, Vector2 uvMin, Vector2 uvMax, const Color& color);
+    // Any four corners (bottom-left, top-left, top-right, bottom-right) with their uvs.
+    void Quad(const Texture* texture, const Vector2 corners[4], const Vector2 uvs[4], const Color& color);
+    void Clear();
+    const std::vector<Vertex>& vertices() const { return vertices_; }
+    const std::vector<Run>& runs() const { return runs_; }
+
+private:
+    std::vector<Vertex> vertices_;
+    std::vector<Run> runs_;
+};
+
+class RenderSystem : public WorldSystem {
+public:
+    RenderSystem();
+    ~RenderSystem() override;
+
+    // Needs a current OpenGL ES 3.0 context; false (with a reason) when it cannot start.
+    bool AttachGpu(std::string& error);
+    void DetachGpu();
+    bool hasGpu() const { return gpu_ != nullptr; }
+
+    void EndFrame() override;
+    // The visibility pass alone (EndFrame runs it); for tools and tests.
+    void UpdateVisibility();
+
+    // Overlay passes run every rendered frame, after the 3D view, in the order added.
+    using OverlayPass = std::function<void(OverlayBatch&)>;
+    void AddOverlayPass(OverlayPass pass) { overlayPasses_.push_back(std::move(pass)); }
+    OverlayBatch& overlay() { return overlay_; }
+
+    const RenderStats& stats() const { return stats_; }
+    // Seconds the last frame spent drawing (CPU side, up to the end of submission).
+    double lastRenderSeconds() const { return lastRenderSeconds_; }
+    // The last frame as RGBA8, top row first; false without a GPU.
+    bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
+
+    // A renderer that stopped rendering while visible gets OnBecameInvisible at the next pass.
+    static void QueueBecameInvisible(Renderer* r);
+
+    static RenderSystem* Of(World& world) { return world.GetSystem<RenderSystem>(); }
+
+private:
+    std::unique_ptr<GpuRenderer> gpu_;
+    OverlayBatch overlay_;
+    std::vector<OverlayPass> overlayPasses_;
+    RenderStats stats_;
+    double lastRenderSeconds_ = 0.0;
+    std::vector<Ref<Renderer>> changed_;
+    std::vector<uint8_t> changedTo_;
+};
+
+// Registers the render components under their names for content
+// ("Camera", "MeshRenderer", "SpriteRenderer", "LineRenderer", "ParticleSystem",
+// "Outline", "Light", "Sky"). RenderSystem's constructor calls it; safe to repeat.
+void RegisterRenderComponents();
+
+// Sends a message to every live component of an object (the visibility messages).
+void SendToComponents(GameObject* obj, void (Component::*message)());
+
+}  // namespace sw

@@ -1,0 +1,146 @@
+// Tests that draw through OpenGL ES. They need a GL context (SDL's offscreen
+// driver over EGL); where none can be made they skip.
+#include <gtest/gtest.h>
+
+#include "engine/input/input.h"
+#include "engine/platform/platform.h"
+#include "engine/render/render.h"
+#include "tests/support/test_world.h"
+
+namespace sw {
+namespace {
+
+class GlTest : public testing::TestWorld {
+protected:
+    static void SetUpTestSuite() { gl_ = new OffscreenGl(540, 960); }
+    static void TearDownTestSuite() {
+        delete gl_;
+        gl_ = nullptr;
+    }
+    void SetUp() override {
+        if (!gl_->ok()) GTEST_SKIP() << "no GL context: " << gl_->error();
+        Screen.width = 540;
+        Screen.height = 960;
+        RenderSettings = RenderSettingsState{};
+        RenderSettings.fog = false;
+        render = world().AddSystem<RenderSystem>();
+        std::string error;
+        ASSERT_TRUE(render->AttachGpu(error)) << error;
+        GameObject* c = Create("Main Camera");
+        c->set_tag("MainCamera");
+        cam = c->AddComponent<Camera>();
+        cam->fieldOfView = 65.0f;
+        cam->clearFlags = CameraClearFlags::SolidColor;
+        cam->backgroundColor = Color::black();
+        c->transform()->set_position({0, 0, -6});
+    }
+    void TearDown() override {
+        if (render) render->DetachGpu();
+        RenderSettings = RenderSettingsState{};
+    }
+    MeshRenderer* Box(const Vector3& pos, const Material* m, float size = 1.0f) {
+        auto* r = Create("Box")->AddComponent<MeshRenderer>();
+        r->shape = {MeshShapeKind::Box, Vector3(size), 12};
+        r->set_sharedMaterial(m);
+        r->transform()->set_position(pos);
+        return r;
+    }
+    Color PixelAt(int x, int yFromBottom) {
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(render->ReadPixels(px, w, h));
+        const size_t i = (static_cast<size_t>(h - 1 - yFromBottom) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+        return {px[i] / 255.0f, px[i + 1] / 255.0f, px[i + 2] / 255.0f, 1.0f};
+    }
+    static OffscreenGl* gl_;
+    RenderSystem* render = nullptr;
+    Camera* cam = nullptr;
+};
+OffscreenGl* GlTest::gl_ = nullptr;
+
+TEST_F(GlTest, SwitchingToPerformantDropsTheShadowPassAndMsaaAndScalesDown) {
+    GameObject* sunObj = Create("Sun");
+    sunObj->transform()->set_eulerAngles({50, 30, 0});
+    sunObj->AddComponent<Light>()->shadows = LightShadows::Soft;
+    Material lit("lit");
+    auto* floor = Create("Floor")->AddComponent<MeshRenderer>();
+    floor->shape = {MeshShapeKind::Plane, Vector3(20), 1};
+    floor->set_sharedMaterial(&lit);
+    floor->transform()->set_position({0, -1, 0});
+    floor->castShadows = false;
+    for (int i = 0; i < 4; ++i) Box({-1.5f + static_cast<float>(i), 0, 0}, &lit, 0.6f);
+
+    Step();
+    const RenderStats full = render->stats();
+    EXPECT_TRUE(full.shadowPass);
+    EXPECT_EQ(full.shadowCasters, 4);
+    EXPECT_EQ(full.targetWidth, 540);
+    EXPECT_GT(full.msaaSamples, 1);
+    EXPECT_GT(full.stateChanges, 0);
+
+    RenderSettings.set_renderPipeline(RenderPipelineAsset::Performant());
+    Step();
+    const RenderStats perf = render->stats();
+    EXPECT_FALSE(perf.shadowPass);
+    EXPECT_EQ(perf.shadowCasters, 0);
+    EXPECT_EQ(perf.drawCalls, full.drawCalls - full.shadowCasters);
+    EXPECT_EQ(perf.msaaSamples, 0);
+    EXPECT_EQ(perf.targetWidth, 405);
+    EXPECT_EQ(perf.targetHeight, 720);
+    EXPECT_LT(perf.triangles, full.triangles);
+
+    RenderSettings.set_renderPipeline(RenderPipelineAsset::Full());
+    Step();
+    EXPECT_TRUE(render->stats().shadowPass);
+    EXPECT_EQ(render->stats().drawCalls, full.drawCalls);
+}
+
+TEST_F(GlTest, WhatIsInFrontIsDrawnWhereTheCameraSaysAndBackFacesAreCulled) {
+    Material red("red", ShaderKind::Unlit, Color::red());
+    MeshRenderer* box = Box({0, 0, 0}, &red, 1.0f);
+    Step();
+    const Vector3 c = cam->WorldToScreenPoint({0, 0, 0});
+    Color p = PixelAt(static_cast<int>(c.x), static_cast<int>(c.y));
+    EXPECT_GT(p.r, 0.9f);
+    EXPECT_LT(p.g, 0.1f);
+    EXPECT_LT(PixelAt(5, 5).r, 0.1f);  // the corner is background
+
+    // Off to the right in the world is right on screen.
+    box->transform()->set_position({1.5f, 0, 0});
+    Step();
+    const Vector3 r = cam->WorldToScreenPoint({1.5f, 0, 0});
+    EXPECT_GT(r.x, c.x);
+    EXPECT_GT(PixelAt(static_cast<int>(r.x), static_cast<int>(r.y)).r, 0.9f);
+    EXPECT_LT(PixelAt(static_cast<int>(c.x), static_cast<int>(c.y)).r, 0.1f);
+
+    // From inside the box only back faces face the camera: they are culled.
+    box->transform()->set_position({0, 0, -6});
+    box->transform()->set_localScale(Vector3(3.0f));
+    Step();
+    EXPECT_LT(PixelAt(270, 480).r, 0.1f);
+}
+
+TEST_F(GlTest, OutlineDrawsARimOfItsWidthAroundTheObject) {
+    Material grey("grey", ShaderKind::Unlit, Color(0.5f, 0.5f, 0.5f));
+    MeshRenderer* box = Box({0, 0, 0}, &grey, 1.0f);
+    auto* outline = box->gameObject()->AddComponent<Outline>();
+    outline->outlineWidth = 8.0f;
+    outline->outlineColor = Color(0, 1, 0);
+    Step();
+    // The right edge of the box's front face on screen, and a few pixels past it.
+    const Vector3 edge = cam->WorldToScreenPoint({0.5f, 0, -0.5f});
+    const int y = static_cast<int>(edge.y);
+    Color inside = PixelAt(static_cast<int>(edge.x) - 4, y);
+    Color rim = PixelAt(static_cast<int>(edge.x) + 4, y);
+    Color beyond = PixelAt(static_cast<int>(edge.x) + 16, y);
+    EXPECT_NEAR(inside.g, 0.5f, 0.05f);
+    EXPECT_GT(rim.g, 0.9f);
+    EXPECT_LT(rim.r, 0.1f);
+    EXPECT_LT(beyond.g, 0.1f);
+    outline->set_enabled(false);
+    Step();
+    EXPECT_LT(PixelAt(static_cast<int>(edge.x) + 4, y).g, 0.1f);
+}
+
+}  // namespace
+}  // namespace sw

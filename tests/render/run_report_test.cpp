@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "engine/platform/run_report.h"
+
+namespace sw {
+namespace {
+
+TEST(RunReport, PercentilesAreNearestRank) {
+    struct Case {
+        std::vector<double> values;
+        double median, p95;
+    };
+    const Case cases[] = {
+        {{}, 0, 0},
+        {{5}, 5, 5},
+        {{4, 1, 3, 2}, 2, 4},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 100}, 10, 19},
+    };
+    for (const Case& c : cases) {
+        const RunReport::Summary s = RunReport::Summarise(c.values);
+        EXPECT_EQ(s.median, c.median);
+        EXPECT_EQ(s.p95, c.p95);
+    }
+}
+
+TEST(RunReport, WritesTimingsThenAddedSections) {
+    RunReport r;
+    r.SetRunInfo("mode", "offscreen");
+    r.AddFrame(0.004, 0.010, 80, 1000);
+    r.AddFrame(0.006, 0.020, 90, 1200);
+    r.section("levels")["completed"] = 3;
+    const auto j = r.ToJson();
+    EXPECT_EQ(j["run"]["mode"], "offscreen");
+    EXPECT_EQ(j["timings"]["frames"], 2);
+    EXPECT_DOUBLE_EQ(j["timings"]["simulationMs"]["median"].get<double>(), 4.0);
+    EXPECT_DOUBLE_EQ(j["timings"]["renderMs"]["p95"].get<double>(), 20.0);
+    EXPECT_DOUBLE_EQ(j["timings"]["drawCallsPerFrame"]["max"].get<double>(), 90.0);
+    EXPECT_EQ(j["levels"]["completed"], 3);
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"run", "timings", "levels"}));
+
+    std::string error;
+    EXPECT_FALSE(r.Write("/nonexistent-dir/report.json", error));
+    EXPECT_EQ(error, "/nonexistent-dir/report.json: cannot be opened for writing");
+    const std::string path = ::testing::TempDir() + "report.json";
+    ASSERT_TRUE(r.Write(path, error)) << error;
+    std::ifstream in(path);
+    EXPECT_EQ(nlohmann::json::parse(in)["timings"]["frames"], 2);
+    std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace sw
