@@ -14,9 +14,11 @@ struct SlotTable {
     uint64_t nextId = 1;
     size_t live = 0;
 };
+// Never destroyed: objects held by other statics (caches, shared meshes) may
+// die at exit after this file's statics would have.
 SlotTable& Table() {
-    static SlotTable table;
-    return table;
+    static SlotTable* table = new SlotTable;
+    return *table;
 }
 }  // namespace
 
