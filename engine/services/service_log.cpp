@@ -38,7 +38,10 @@ void ServiceLog::Record(std::string_view service, std::string_view call, const E
     j["service"] = std::string(service);
     j["call"] = std::string(call);
     nlohmann::ordered_json a = nlohmann::ordered_json::object();
-    for (const auto& [k, v] : args.Entries()) std::visit([&](const auto& x) { a[k] = x; }, v);
+    for (const auto& entry : args.Entries()) {
+        const std::string& key = entry.first;
+        std::visit([&a, &key](const auto& x) { a[key] = x; }, entry.second);
+    }
     j["args"] = a;
     std::string line = j.dump() + "\n";
     ssize_t n = ::write(fd_, line.data(), line.size());

@@ -84,8 +84,10 @@ SocialEvents::~SocialEvents() {
 
 std::string SocialEventLine(double time, std::string_view name, const EventParams& params) {
     Json p = Json::object();
-    for (const auto& [key, value] : params.Entries())
-        std::visit([&p, &key](const auto& v) { p[key] = v; }, value);
+    for (const auto& entry : params.Entries()) {
+        const std::string& key = entry.first;
+        std::visit([&p, &key](const auto& v) { p[key] = v; }, entry.second);
+    }
     Json line = Json::object();
     line["time"] = time;
     line["name"] = std::string(name);
