@@ -14,6 +14,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
+#include "game/ui/ui_demo.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ struct Settings {
     uint64_t seed = 1;
     std::string script;
     std::string quality = "full";
+    bool uiDemo = false;  // --ui-demo: the UI test screen instead of the scene
 };
 
 struct Option {
@@ -86,6 +88,13 @@ const std::vector<Option>& Options() {
              s.quality = v;
              return std::string((s.quality == "full" || s.quality == "performant") ? "" : "expects full or performant");
          }},
+        // ---- UI test screen ----
+        {"--ui-demo", nullptr, "show the UI test screen (buttons, text, a dialog over the shade)",
+         [](Settings& s, const char*) {
+             s.uiDemo = true;
+             return std::string();
+         }},
+        // ---- end UI test screen ----
         {"--verbose", nullptr, "print debug log lines",
          [](Settings&, const char*) {
              sw::Log::SetVerbose(true);
@@ -171,7 +180,14 @@ int main(int argc, char** argv) {
     }
 
     steelwind::ShowcaseAssets assets;
-    steelwind::BuildShowcase(world, assets);
+    // ---- UI test screen ----
+    if (s.uiDemo) {
+        const char* contentDir = std::getenv("SW_CONTENT_DIR");
+        game::BuildUiDemo(world, contentDir && *contentDir ? contentDir : "content");
+    } else {
+        steelwind::BuildShowcase(world, assets);
+    }
+    // ---- end UI test screen ----
     if (s.quality == "performant") sw::RenderSettings.set_renderPipeline(sw::RenderPipelineAsset::Performant());
 
     const int rc = sw::RunApplication(world, s.app);

@@ -11,6 +11,24 @@
 namespace sw {
 namespace {
 
+struct ExternalLookup {
+    std::type_index type;
+    std::string provider;
+    std::function<Object*(std::string_view)> lookup;
+};
+
+std::vector<ExternalLookup>& ExternalLookups() {
+    static std::vector<ExternalLookup> lookups;
+    return lookups;
+}
+
+Object* FindExternalAsset(std::type_index type, std::string_view id) {
+    for (const ExternalLookup& l : ExternalLookups())
+        if (l.type == type)
+            if (Object* found = l.lookup(id)) return found;
+    return nullptr;
+}
+
 std::string IdFromPath(const std::string& rel) {
     std::string id = rel;
     if (id.size() > 5 && id.compare(id.size() - 5, 5, ".json") == 0) id.resize(id.size() - 5);
@@ -262,6 +280,11 @@ bool ContentRefs::ResolveAsset(const Json& v, void* field, const FieldType& type
     if (matches == 1) {
         type.setRef(field, match);
         return true;
+    }
+    if (matches == 0 && otherTypes.empty() && type.target) {
+        if (Object* external = FindExternalAsset(std::type_index(*type.target), id);
+            external && type.setRef(field, external))
+            return true;
     }
     type.setRef(field, nullptr);
     if (matches > 1) {
@@ -616,6 +639,20 @@ const ContentReport& ContentDb::report() const {
 }
 World& ContentDb::world() const {
     return impl_->world;
+}
+
+void ContentDb::SetExternalAssetLookup(std::type_index type, std::string_view provider,
+                                       std::function<Object*(std::string_view id)> lookup) {
+    auto& all = ExternalLookups();
+    auto it = std::find_if(all.begin(), all.end(),
+                           [&](const ExternalLookup& l) { return l.type == type && l.provider == provider; });
+    if (!lookup) {
+        if (it != all.end()) all.erase(it);
+    } else if (it != all.end()) {
+        it->lookup = std::move(lookup);
+    } else {
+        all.push_back({type, std::string(provider), std::move(lookup)});
+    }
 }
 
 }  // namespace sw

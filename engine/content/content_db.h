@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "engine/content/content_report.h"
@@ -108,6 +109,14 @@ public:
     // physics module installs it with its layer table. Without one, only
     // numbers 0..31 are accepted.
     static void SetLayerResolver(std::function<bool(std::string_view name, int& layer)> resolver);
+    // Lets asset fields point at objects other modules own and name (animation
+    // controllers and clips, materials): a field whose pointee type is exactly
+    // `type`, and whose id names no data asset, asks the lookups installed for
+    // that type, in the order they were installed, until one answers (null: not
+    // found). Each `provider` has one lookup per type; installing again replaces
+    // it, an empty lookup removes it.
+    static void SetExternalAssetLookup(std::type_index type, std::string_view provider,
+                                       std::function<Object*(std::string_view id)> lookup);
 
     // Limits that keep hostile or broken files from exhausting the game.
     static constexpr int kMaxJsonDepth = 160;       // nested arrays and objects in a file

@@ -1,0 +1,936 @@
+// Registration of bodies and colliders, the lazy compound rebuild, and the
+// per-step sync between transforms and Bullet.
+#include "engine/physics/physics_scene.h"
+
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+
+namespace sw::physics_detail {
+
+namespace {
+
+// Default material: friction combines by product in Bullet, so each side gets
+// sqrt(0.6) to meet at 0.6 for two ordinary surfaces; no bounce.
+constexpr float kFriction = 0.7745967f;
+constexpr float kTeleportDistance = 1.0f;
+
+// Compound children of different layers: the matrix decides per child pair.
+bool ChildPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1) {
+    auto* a = static_cast<const ColliderImpl*>(s0->getUserPointer());
+    auto* b = static_cast<const ColliderImpl*>(s1->getUserPointer());
+    if (!a || !b) return true;
+    return LayersCollide(1u << a->layer, 1u << b->layer);
+}
+
+float VolumeOf(const btCollisionShape* s) {
+    switch (s->getShapeType()) {
+        case BOX_SHAPE_PROXYTYPE: {
+            btVector3 he = static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin();
+            return 8.0f * he.x() * he.y() * he.z();
+        }
+        case SPHERE_SHAPE_PROXYTYPE: {
+            float r = static_cast<const btSphereShape*>(s)->getRadius();
+            return 4.18879f * r * r * r;
+        }
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            auto* c = static_cast<const btCapsuleShape*>(s);
+            float r = c->getRadius(), h = 2.0f * c->getHalfHeight();
+            return SIMD_PI * r * r * h + 4.18879f * r * r * r;
+        }
+        default: {
+            btVector3 mn, mx;
+            s->getAabb(btTransform::getIdentity(), mn, mx);
+            btVector3 e = mx - mn;
+            return 0.5f * e.x() * e.y() * e.z();
+        }
+    }
+}
+
+btTransform ToBt(const Pose& p) { return btTransform(physics_detail::ToBt(p.rotation), physics_detail::ToBt(p.position)); }
+
+}  // namespace
+
+BodyImpl* Scene::BodyOf(const Transform* t) {
+    for (const auto& comp : t->gameObject()->components())
+        if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()))
+            if (rb->impl_) return rb->impl_;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- chains
+
+bool WalkChain(std::span<Transform* const> chain, const Transform* end, const Vector3& point, Pose& out) {
+    const size_t n = chain.size();
+    if (n > 0 && chain[n - 1]->parent() != end) return false;
+    Pose acc;
+    for (size_t i = n; i-- > 0;) {
+        if (i + 1 < n && chain[i]->parent() != chain[i + 1]) return false;
+        acc = ComposeLocal(acc, chain[i]);
+    }
+    out = acc;
+    out.rotation = acc.raw.normalized();
+    if (point != Vec3::zero) out.position = acc.position + acc.raw * (acc.scale * point);
+    return true;
+}
+
+Pose ComposeLocal(const Pose& parent, const Transform* t) {
+    // Leaves `rotation` to the caller: only the end of a walk needs it normalised.
+    Pose out;
+    out.position = parent.position + parent.raw * (parent.scale * t->localPosition());
+    out.raw = parent.raw * t->localRotation();
+    out.scale = parent.scale * t->localScale();
+    return out;
+}
+
+void TakeChain(Transform* from, const Transform* end, std::vector<Transform*>& chain) {
+    chain.clear();
+    for (Transform* t = from; t && t != end; t = t->parent()) chain.push_back(t);
+}
+
+// ---------------------------------------------------------------- Bullet hooks
+
+void DynamicsWorld::integrateTransforms(btScalar timeStep) {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
+        auto* b = static_cast<BodyImpl*>(body->getUserPointer());
+        if (!b) continue;
+        if (b->drag > 0.0f) body->setLinearVelocity(body->getLinearVelocity() * btMax(0.0f, 1.0f - b->drag * timeStep));
+        if (b->angularDrag > 0.0f)
+            body->setAngularVelocity(body->getAngularVelocity() * btMax(0.0f, 1.0f - b->angularDrag * timeStep));
+    }
+    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+}
+
+namespace {
+struct Side {
+    const BodyImpl* body = nullptr;
+    bool trigger = false;
+    uint32_t layers = 0;
+};
+Side SideOf(const PhysObject* o) {
+    Side s;
+    if (o->kind == ObjKind::Body) {
+        s.body = static_cast<const BodyImpl*>(o);
+        s.layers = s.body->layerBits;
+    } else {
+        auto* c = static_cast<const ColliderImpl*>(o);
+        s.body = c->body;
+        s.trigger = c->trigger;
+        s.layers = 1u << c->layer;
+    }
+    return s;
+}
+}  // namespace
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {
+    auto* o0 = static_cast<btCollisionObject*>(proxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(proxy1->m_clientObject);
+    auto* p0 = static_cast<const PhysObject*>(o0->getUserPointer());
+    auto* p1 = static_cast<const PhysObject*>(o1->getUserPointer());
+    if (!p0 || !p1) return false;
+    const Side a = SideOf(p0), b = SideOf(p1);
+    if (!a.body && !b.body) return false;            // two static colliders never meet
+    if (a.body && a.body == b.body) return false;     // a body's own colliders
+    const bool anyTrigger = a.trigger || b.trigger;
+    if (!anyTrigger) {
+        const bool dynA = a.body && !a.body->kinematic, dynB = b.body && !b.body->kinematic;
+        if (!dynA && !dynB) return false;  // collisions need a dynamic body
+        if (a.body && b.body && !o0->checkCollideWith(o1)) return false;  // jointed, collision off
+    }
+    return LayersCollide(a.layers, b.layers);
+}
+
+// ---------------------------------------------------------------- scene
+
+Scene::Scene() {
+    config = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    broadphase = std::make_unique<btDbvtBroadphase>();
+    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    world->getPairCache()->setOverlapFilterCallback(&filter);
+    world->setForceUpdateAllAabbs(false);
+    appliedGravity = Physics::gravity();
+    world->setGravity(physics_detail::ToBt(appliedGravity));
+    gCompoundChildShapePairCallback = &ChildPairAllowed;
+    gCompoundCompoundChildShapePairCallback = &ChildPairAllowed;
+    // Bodies below the sleep threshold fall asleep after 0.4 s, as in the reference engine.
+    gDeactivationTime = 0.4f;
+    RegisterScene(this);
+}
+
+Scene::~Scene() {
+    UnregisterScene(this);
+    tearingDown = true;
+    for (JointImpl* j : joints) {
+        DropConstraint(j);
+        j->component->impl_ = nullptr;
+        delete j;
+    }
+    joints.clear();
+    for (ColliderImpl* c : colliders) {
+        RemoveFromWorld(c);
+        c->component->impl_ = nullptr;
+    }
+    for (BodyImpl* b : bodies) {
+        RemoveFromWorld(b);
+        b->component->impl_ = nullptr;
+    }
+    for (BodyImpl* b : bodies) delete b;
+    for (ColliderImpl* c : colliders) delete c;
+    bodies.clear();
+    colliders.clear();
+    world.reset();
+    solver.reset();
+    broadphase.reset();
+    dispatcher.reset();
+    config.reset();
+}
+
+void Scene::AddBody(Rigidbody* c) {
+    if (c->impl_) return;
+    auto* b = new BodyImpl;
+    b->component = c;
+    b->scene = this;
+    b->id = c->InstanceId();
+    b->serial = nextSerial++;
+    b->empty = std::make_unique<btEmptyShape>();
+    btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, b->empty.get(), btVector3(1, 1, 1));
+    ci.m_friction = kFriction;
+    ci.m_restitution = 0.0f;
+    b->rb = std::make_unique<btRigidBody>(ci);
+    b->rb->setUserPointer(b);
+    b->ref = c;
+    c->impl_ = b;
+    bodies.push_back(b);
+    topologyDirty = true;
+}
+
+void Scene::RemoveBody(Rigidbody* c) {
+    BodyImpl* b = c->impl_;
+    if (!b) return;
+    for (JointImpl* j : joints)
+        if (j->a == b || j->b == b) DropConstraint(j);
+    RemoveFromWorld(b);
+    for (ColliderImpl* cc : b->solids) {
+        cc->body = nullptr;
+        cc->childIndex = -1;
+        wakeAround.push_back(cc->id);
+    }
+    for (ColliderImpl* cc : b->triggers) {
+        RemoveFromWorld(cc);
+        cc->object.reset();
+        cc->body = nullptr;
+    }
+    for (BodyImpl* other : bodies)
+        if (other->parentBody == b) other->parentBody = nullptr;
+    bodies.erase(std::remove(bodies.begin(), bodies.end(), b), bodies.end());
+    bodyOrder.erase(std::remove(bodyOrder.begin(), bodyOrder.end(), b), bodyOrder.end());
+    c->impl_ = nullptr;
+    delete b;
+    topologyDirty = true;
+}
+
+void Scene::AddCollider(Collider* c) {
+    if (c->impl_) return;
+    auto* impl = new ColliderImpl;
+    impl->component = c;
+    impl->ref = c;
+    impl->scene = this;
+    impl->id = c->InstanceId();
+    impl->serial = nextSerial++;
+    c->Describe(impl->desc);
+    impl->trigger = impl->desc.trigger;
+    impl->layer = ValidLayer(c->gameObject()->layer());
+    impl->shapeDirty = true;
+    c->impl_ = impl;
+    colliders.push_back(impl);
+    topologyDirty = true;
+}
+
+void Scene::RemoveCollider(Collider* c) {
+    ColliderImpl* impl = c->impl_;
+    if (!impl) return;
+    wakeAround.push_back(impl->id);
+    DetachCollider(impl);
+    colliders.erase(std::remove(colliders.begin(), colliders.end(), impl), colliders.end());
+    statics.erase(std::remove(statics.begin(), statics.end(), impl), statics.end());
+    if (impl->queued) descCheck.erase(std::remove(descCheck.begin(), descCheck.end(), impl), descCheck.end());
+    c->impl_ = nullptr;
+    delete impl;
+    topologyDirty = true;
+}
+
+void Scene::QueueCheck(ColliderImpl* c) {
+    if (c->queued) return;
+    c->queued = true;
+    descCheck.push_back(c);
+}
+
+void Scene::LayerChanged(GameObject* go) {
+    for (const auto& comp : go->components())
+        if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->impl_) {
+            ColliderImpl* impl = c->impl_;
+            int l = ValidLayer(go->layer());
+            if (l == impl->layer) continue;
+            impl->layer = l;
+            wakeAround.push_back(impl->id);
+            if (impl->body && !impl->object) {
+                impl->body->readd = true;
+                impl->body->layerBits = 0;
+                for (ColliderImpl* s : impl->body->solids)
+                    if (s->shape) impl->body->layerBits |= 1u << s->layer;
+            } else {
+                impl->readd = true;
+            }
+        }
+}
+
+void Scene::LayersRefiltered(uint32_t layerBits) {
+    for (BodyImpl* b : bodies)
+        if (b->layerBits & layerBits) {
+            b->readd = true;
+            b->rb->activate(true);
+        }
+    for (ColliderImpl* c : colliders)
+        if (c->object && ((1u << c->layer) & layerBits)) {
+            c->readd = true;
+            wakeAround.push_back(c->id);
+        }
+}
+
+bool Scene::MayListen(const GameObject* obj) {
+    for (const auto& comp : obj->components()) {
+        if (comp.get() == obj->transform()) continue;
+        const std::type_info* t = &typeid(*comp);
+        int found = -1;
+        for (size_t i = 0; i < listenCache.size(); ++i)
+            if (listenCache[i].first == t) {
+                found = static_cast<int>(i);
+                break;
+            }
+        if (found < 0) {
+            const bool ours = *t == typeid(Rigidbody) || *t == typeid(BoxCollider) || *t == typeid(SphereCollider) ||
+                              *t == typeid(CapsuleCollider) || *t == typeid(MeshCollider) || *t == typeid(HingeJoint) ||
+                              *t == typeid(SpringJoint) || *t == typeid(CharacterJoint);
+            listenCache.emplace_back(t, !ours);
+            found = static_cast<int>(listenCache.size()) - 1;
+        }
+        if (listenCache[static_cast<size_t>(found)].second) return true;
+    }
+    return false;
+}
+
+void Scene::WakeTouching() {
+    if (wakeAround.empty()) return;
+    std::sort(wakeAround.begin(), wakeAround.end());
+    auto wake = [](const Ref<Rigidbody>& r) {
+        if (Rigidbody* rb = r.Get(); rb && rb->impl_ && rb->impl_->inWorld) rb->impl_->rb->activate(true);
+    };
+    for (const Pair& p : previous)
+        if (std::binary_search(wakeAround.begin(), wakeAround.end(), p.keyA) ||
+            std::binary_search(wakeAround.begin(), wakeAround.end(), p.keyB)) {
+            wake(p.bodyA);
+            wake(p.bodyB);
+        }
+    wakeAround.clear();
+}
+
+void Scene::Adopt() {
+    if (adopted) return;
+    World* w = World::Current();
+    if (!w || w->GetSystem<PhysicsSystem>() == nullptr || &w->GetSystem<PhysicsSystem>()->scene() != this) return;
+    adopted = true;
+    for (GameObject* r : w->roots()) {
+        for (Rigidbody* rb : r->GetComponentsInChildren<Rigidbody>())
+            if (rb->isActiveAndEnabled()) AddBody(rb);
+        for (Collider* c : r->GetComponentsInChildren<Collider>())
+            if (c->isActiveAndEnabled()) AddCollider(c);
+        for (Joint* j : r->GetComponentsInChildren<Joint>())
+            if (j->isActiveAndEnabled()) AddJoint(j);
+    }
+}
+
+// ---------------------------------------------------------------- world membership
+
+void Scene::RemoveFromWorld(BodyImpl* b) {
+    if (!b->inWorld) return;
+    world->removeRigidBody(b->rb.get());
+    b->inWorld = false;
+}
+
+void Scene::AddToWorld(BodyImpl* b) {
+    if (b->inWorld) return;
+    world->addRigidBody(b->rb.get(), 1, -1);
+    b->inWorld = true;
+}
+
+void Scene::RemoveFromWorld(ColliderImpl* c) {
+    if (!c->inWorld || !c->object) return;
+    world->removeCollisionObject(c->object.get());
+    c->inWorld = false;
+}
+
+void Scene::AddToWorld(ColliderImpl* c) {
+    if (c->inWorld || !c->object) return;
+    world->addCollisionObject(c->object.get(), 1, -1);
+    c->inWorld = true;
+    if (!c->body) world->updateSingleAabb(c->object.get());
+}
+
+btTransform Scene::ObjectWorld(const BodyImpl* b) const { return b->rb->getWorldTransform() * b->comFromObject.inverse(); }
+
+void Scene::DetachCollider(ColliderImpl* c) {
+    if (BodyImpl* b = c->body) {
+        if (!c->trigger) {
+            // A solid child: the body's shape refers to it, so take the body out until it is rebuilt.
+            RemoveFromWorld(b);
+            b->rb->setCollisionShape(b->empty.get());
+            b->compound.reset();
+            b->solids.erase(std::remove(b->solids.begin(), b->solids.end(), c), b->solids.end());
+            for (ColliderImpl* s : b->solids) s->childIndex = -1;
+        } else {
+            // A trigger that follows the body (its object may not be built yet).
+            RemoveFromWorld(c);
+            c->object.reset();
+            b->triggers.erase(std::remove(b->triggers.begin(), b->triggers.end(), c), b->triggers.end());
+        }
+        b->shapeDirty = true;
+        topologyDirty = true;
+    } else if (c->object) {
+        RemoveFromWorld(c);
+        c->object.reset();
+    }
+    c->body = nullptr;
+    c->childIndex = -1;
+    c->kind = ObjKind::Static;
+}
+
+void Scene::MakeObject(ColliderImpl* c) {
+    c->kind = c->body ? ObjKind::AttachedTrigger : ObjKind::Static;
+    c->object = std::make_unique<btCollisionObject>();
+    c->object->setCollisionShape(c->shape.get());
+    c->object->setUserPointer(static_cast<PhysObject*>(c));
+    c->object->setFriction(kFriction);
+    c->object->setRestitution(0.0f);
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (c->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    c->object->setCollisionFlags(flags);
+    // Static solids sleep (nothing to update); triggers stay awake so sleeping bodies still register.
+    c->object->forceActivationState(c->trigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+}
+
+void Scene::PlaceCollider(ColliderImpl* c, BodyImpl* owner) {
+    c->body = owner;
+    c->childIndex = -1;
+    if (owner) {
+        // Solids join the body's shape; triggers get their object when the body is built.
+        c->kind = ObjKind::Static;
+        (c->trigger ? owner->triggers : owner->solids).push_back(c);
+        owner->shapeDirty = true;
+        return;
+    }
+    if (!c->shape) return;
+    MakeObject(c);
+    c->local = ToBt(c->walked);
+    c->object->setWorldTransform(c->local);
+    AddToWorld(c);
+}
+
+void Scene::Readd(BodyImpl* b) {
+    if (!b || !b->inWorld) return;
+    RemoveFromWorld(b);
+    AddToWorld(b);
+}
+
+// ---------------------------------------------------------------- rebuild
+
+void Scene::Rebuild() {
+    topologyDirty = false;
+    auto byId = [](const auto* x, const auto* y) { return x->id < y->id; };
+    std::sort(bodies.begin(), bodies.end(), byId);
+    std::sort(colliders.begin(), colliders.end(), byId);
+    std::sort(joints.begin(), joints.end(), byId);
+
+    for (BodyImpl* b : bodies) {
+        Transform* t = b->component->transform();
+        TakeChain(t, nullptr, b->chain);
+        b->depth = static_cast<int>(b->chain.size());
+        b->parentBody = nullptr;
+        b->directParent = nullptr;
+        for (Transform* p = t->parent(); p; p = p->parent())
+            if (BodyImpl* pb = BodyOf(p)) {
+                b->parentBody = pb;
+                if (p == t->parent()) b->directParent = pb;
+                break;
+            }
+    }
+    bodyOrder = bodies;
+    std::stable_sort(bodyOrder.begin(), bodyOrder.end(),
+                     [](const BodyImpl* x, const BodyImpl* y) { return x->depth < y->depth; });
+
+    std::vector<Transform*> chain;
+    for (ColliderImpl* c : colliders) {
+        Collider* comp = c->component;
+        Transform* own = comp->transform();
+        BodyImpl* owner = nullptr;
+        for (Transform* t = own; t; t = t->parent())
+            if ((owner = BodyOf(t))) break;
+        comp->Describe(scratchDesc);
+        if (!(scratchDesc == c->desc)) {
+            c->desc = scratchDesc;
+            c->shapeDirty = true;
+        }
+        const bool trigger = c->desc.trigger;
+        TakeChain(own, owner ? owner->component->transform() : nullptr, chain);
+        const bool placed = c->body != nullptr || c->object != nullptr;
+        if (owner != c->body || trigger != c->trigger || c->shapeDirty || !placed || chain != c->chain) {
+            DetachCollider(c);
+            c->trigger = trigger;
+            c->chain = chain;
+            c->layer = ValidLayer(comp->gameObject()->layer());
+            if (!owner) {
+                Pose w;
+                WalkChain(c->chain, nullptr, c->desc.center, w);
+                c->walked = w;
+                if (c->shapeDirty || !(w.scale == c->builtScale) || !c->shape) BuildShape(c, w.scale);
+            } else if (c->shapeDirty) {
+                c->shape.reset();  // built with the body's scale in BuildBody
+                c->builtScale = Vector3(0.0f);
+            }
+            c->shapeDirty = false;
+            PlaceCollider(c, owner);
+        }
+    }
+    for (BodyImpl* b : bodyOrder)
+        if (b->shapeDirty) BuildBody(b);
+    statics.clear();
+    for (ColliderImpl* c : colliders)
+        if (c->object && !c->body) statics.push_back(c);
+}
+
+void Scene::BuildBody(BodyImpl* b) {
+    RemoveFromWorld(b);
+    btRigidBody* rb = b->rb.get();
+    rb->setCollisionShape(b->empty.get());
+    b->compound.reset();
+
+    Pose bodyPose;
+    WalkChain(b->chain, nullptr, Vector3(0.0f), bodyPose);
+    const Vector3 bscale = bodyPose.scale;
+    auto byId = [](const ColliderImpl* x, const ColliderImpl* y) { return x->id < y->id; };
+    std::sort(b->solids.begin(), b->solids.end(), byId);
+    std::sort(b->triggers.begin(), b->triggers.end(), byId);
+    const Transform* bt = b->component->transform();
+
+    auto placeLocal = [&](ColliderImpl* c) {
+        Pose rel;
+        WalkChain(c->chain, bt, c->desc.center, rel);
+        c->walked = rel;
+        c->local = btTransform(physics_detail::ToBt(rel.rotation), physics_detail::ToBt(bscale * rel.position));
+        const Vector3 scale = bscale * rel.scale;
+        if (!c->shape || !(scale == c->builtScale)) {
+            BuildShape(c, scale);
+            if (c->object) {
+                RemoveFromWorld(c);
+                if (c->shape)
+                    c->object->setCollisionShape(c->shape.get());
+                else
+                    c->object.reset();
+            }
+        }
+        if (c->trigger && c->shape && !c->object) MakeObject(c);
+    };
+
+    std::vector<ColliderImpl*> children;
+    for (ColliderImpl* c : b->solids) {
+        placeLocal(c);
+        c->childIndex = -1;
+        if (c->shape) children.push_back(c);
+    }
+    // Children with shapes first, in id order: their index is the compound child index.
+    std::stable_partition(b->solids.begin(), b->solids.end(), [](const ColliderImpl* c) { return c->shape != nullptr; });
+
+    b->layerBits = 0;
+    btCollisionShape* shape = b->empty.get();
+    if (children.size() == 1) {
+        ColliderImpl* c = children[0];
+        c->childIndex = 0;
+        shape = c->shape.get();
+        b->comFromObject = c->local;
+        btVector3 inertia(0, 0, 0);
+        shape->calculateLocalInertia(1.0f, inertia);
+        b->unitInertia = inertia;
+    } else if (children.size() > 1) {
+        b->compound = std::make_unique<btCompoundShape>(children.size() > 8, static_cast<int>(children.size()));
+        std::vector<btScalar> masses;
+        float total = 0.0f;
+        for (ColliderImpl* c : children) {
+            c->childIndex = b->compound->getNumChildShapes();
+            b->compound->addChildShape(c->local, c->shape.get());
+            masses.push_back(VolumeOf(c->shape.get()));
+            total += masses.back();
+        }
+        for (btScalar& m : masses) m = total > 0.0f ? m / total : 1.0f / static_cast<float>(masses.size());
+        btTransform principal;
+        btVector3 inertia;
+        b->compound->calculatePrincipalAxisTransform(masses.data(), principal, inertia);
+        const btTransform inv = principal.inverse();
+        for (ColliderImpl* c : children) b->compound->updateChildTransform(c->childIndex, inv * c->local, false);
+        b->compound->recalculateLocalAabb();
+        b->comFromObject = principal;
+        b->unitInertia = inertia;
+        shape = b->compound.get();
+    } else {
+        b->comFromObject.setIdentity();
+        b->unitInertia = btVector3(1, 1, 1);
+    }
+    for (ColliderImpl* c : children) b->layerBits |= 1u << c->layer;
+    rb->setCollisionShape(shape);
+    ApplyBodySettings(b, true);
+
+    const btTransform objectWorld(physics_detail::ToBt(bodyPose.rotation), physics_detail::ToBt(bodyPose.position));
+    rb->setCenterOfMassTransform(objectWorld * b->comFromObject);
+    rb->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    rb->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    b->walked = bodyPose;
+    b->poseValid = true;
+
+    for (ColliderImpl* c : b->triggers) placeLocal(c);
+    AddToWorld(b);
+    UpdateTriggerPoses(b);
+    for (ColliderImpl* c : b->triggers) AddToWorld(c);
+    b->shapeDirty = false;
+    b->readd = false;
+    ++b->buildSerial;
+}
+
+void Scene::ApplyBodySettings(BodyImpl* b, bool force) {
+    Rigidbody* c = b->component;
+    btRigidBody* rb = b->rb.get();
+    const bool kin = c->isKinematic_;
+    const float mass = std::max(c->mass_, 1e-7f);
+    const bool kinChanged = kin != b->kinematic;
+    bool massChanged = force || kinChanged || mass != b->mass;
+    if (massChanged) {
+        if (kin) {
+            rb->setMassProps(0.0f, btVector3(0, 0, 0));
+            rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+            rb->forceActivationState(DISABLE_DEACTIVATION);
+            rb->setLinearVelocity(btVector3(0, 0, 0));
+            rb->setAngularVelocity(btVector3(0, 0, 0));
+            if (kinChanged && !force) {
+                c->velocity_ = Vec3::zero;
+                c->angularVelocity_ = Vec3::zero;
+                c->velocitySet_ = c->angularVelocitySet_ = false;
+            }
+        } else {
+            rb->setCollisionFlags(rb->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+            rb->setMassProps(mass, b->unitInertia * mass);
+            rb->updateInertiaTensor();
+            if (kinChanged || force) {
+                rb->forceActivationState(ACTIVE_TAG);
+                rb->setDeactivationTime(0.0f);
+                if (kinChanged && !force) {
+                    // Leaves the animation with the velocity set while kinematic (usually none).
+                    rb->setLinearVelocity(physics_detail::ToBt(c->velocity_));
+                    rb->setAngularVelocity(physics_detail::ToBt(c->angularVelocity_));
+                }
+            }
+        }
+        if (kinChanged && b->inWorld) b->readd = true;
+        b->kinematic = kin;
+        b->mass = mass;
+    }
+    if (massChanged || c->useGravity_ != b->gravity) {
+        if (c->useGravity_) {
+            rb->setFlags(rb->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            rb->setGravity(physics_detail::ToBt(appliedGravity));
+        } else {
+            rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            rb->setGravity(btVector3(0, 0, 0));
+        }
+        b->gravity = c->useGravity_;
+    }
+    if (force || c->constraints_ != b->constraints) {
+        const int f = c->constraints_;
+        using RC = RigidbodyConstraints;
+        rb->setLinearFactor(btVector3((f & RC::FreezePositionX) ? 0.0f : 1.0f, (f & RC::FreezePositionY) ? 0.0f : 1.0f,
+                                      (f & RC::FreezePositionZ) ? 0.0f : 1.0f));
+        rb->setAngularFactor(btVector3((f & RC::FreezeRotationX) ? 0.0f : 1.0f, (f & RC::FreezeRotationY) ? 0.0f : 1.0f,
+                                       (f & RC::FreezeRotationZ) ? 0.0f : 1.0f));
+        b->constraints = f;
+    }
+    if (force || c->collisionDetectionMode_ != b->cdm) {
+        float r = 0.0f;
+        if (c->collisionDetectionMode_ != CollisionDetectionMode::Discrete && !b->compound && !b->solids.empty() &&
+            b->solids[0]->shape)
+            r = b->solids[0]->innerRadius;
+        rb->setCcdMotionThreshold(r);
+        rb->setCcdSweptSphereRadius(r * 0.9f);
+        b->cdm = c->collisionDetectionMode_;
+    }
+    if (force || c->sleepThreshold_ != b->sleepThreshold) {
+        // Energy per unit mass E = v^2 / 2, so the speed below which a body may sleep is sqrt(2 E).
+        const float v = std::sqrt(2.0f * std::max(0.0f, c->sleepThreshold_));
+        rb->setSleepingThresholds(v, v);
+        b->sleepThreshold = c->sleepThreshold_;
+    }
+}
+
+void Scene::UpdateTriggerPoses(BodyImpl* b) {
+    if (b->triggers.empty()) return;
+    const btTransform obj = ObjectWorld(b);
+    for (ColliderImpl* c : b->triggers)
+        if (c->object) c->object->setWorldTransform(obj * c->local);
+}
+
+// ---------------------------------------------------------------- per-step sync
+
+void Scene::Sync(bool forStep, float dt) {
+    Adopt();
+    if (Physics::gravity() != appliedGravity) {
+        appliedGravity = Physics::gravity();
+        world->setGravity(physics_detail::ToBt(appliedGravity));
+        for (BodyImpl* b : bodies)
+            if (b->gravity && !b->kinematic) b->rb->setGravity(physics_detail::ToBt(appliedGravity));
+    }
+    for (ColliderImpl* c : descCheck) {
+        c->queued = false;
+        c->component->Describe(scratchDesc);
+        if (!(scratchDesc == c->desc)) {
+            c->desc = scratchDesc;
+            c->shapeDirty = true;
+            topologyDirty = true;
+        }
+    }
+    descCheck.clear();
+    for (int pass = 0; pass < 4; ++pass) {
+        if (topologyDirty) Rebuild();
+        if (SyncPoses(forStep)) break;
+    }
+    for (BodyImpl* b : bodies)
+        if (b->readd && b->inWorld) {
+            RemoveFromWorld(b);
+            AddToWorld(b);
+            b->readd = false;
+        }
+    for (ColliderImpl* c : colliders)
+        if (c->readd) {
+            if (c->inWorld) {
+                RemoveFromWorld(c);
+                AddToWorld(c);
+            }
+            c->readd = false;
+        }
+    WakeTouching();
+    if (forStep) {
+        ApplyPending(dt);
+        SyncJoints(dt);
+    }
+}
+
+bool Scene::SyncPoses(bool forStep) {
+    ++syncPassId;
+    for (BodyImpl* b : bodyOrder) {
+        Rigidbody* comp = b->component;
+        if (forStep && (comp->hasMovePosition_ || comp->hasMoveRotation_)) {
+            Transform* t = comp->transform();
+            if (comp->hasMovePosition_) t->set_position(comp->movePosition_);
+            if (comp->hasMoveRotation_) t->set_rotation(comp->moveRotation_);
+            comp->hasMovePosition_ = comp->hasMoveRotation_ = false;
+        }
+        Pose p;
+        const Transform* own = comp->transform();
+        if (b->directParent && b->directParent->syncPass == syncPassId && b->chain.size() > 1 &&
+            own->parent() == b->chain[1]) {
+            // The parent body was just walked: one more level gives the same bits as a full walk.
+            p = ComposeLocal(b->directParent->walked, own);
+            p.rotation = p.raw.normalized();
+        } else if (!WalkChain(b->chain, nullptr, Vector3(0.0f), p)) {
+            topologyDirty = true;
+            return false;
+        }
+        if (!(p.scale == b->walked.scale)) {
+            b->shapeDirty = true;
+            topologyDirty = true;
+            return false;
+        }
+        if (comp->settingsChanged_) {
+            comp->settingsChanged_ = false;
+            ApplyBodySettings(b, false);
+        }
+        if (!b->inWorld) continue;
+        btRigidBody* rb = b->rb.get();
+        bool moved = false;
+        if (b->kinematic) {
+            const btTransform target = ToBt(p) * b->comFromObject;
+            // Kinematic bodies sweep from their last pose, pushing what is in the way; a jump of
+            // more than kTeleportDistance in one step is a teleport instead (no sweep velocity).
+            if ((target.getOrigin() - rb->getInterpolationWorldTransform().getOrigin()).length2() >
+                kTeleportDistance * kTeleportDistance)
+                rb->setInterpolationWorldTransform(target);
+            rb->setWorldTransform(target);
+            moved = true;
+        } else if (!(p == b->walked)) {
+            // The transform was moved by hand (or with its parent): teleport, keeping the velocity.
+            rb->setCenterOfMassTransform(ToBt(p) * b->comFromObject);
+            rb->activate(true);
+            moved = true;
+        }
+        b->walked = p;
+        b->syncPass = syncPassId;
+        const Transform* bt = comp->transform();
+        for (ColliderImpl* c : b->solids) {
+            if (c->chain.empty()) continue;
+            Pose rel;
+            if (!WalkChain(c->chain, bt, c->desc.center, rel)) {
+                topologyDirty = true;
+                return false;
+            }
+            if (!(rel == c->walked)) {
+                b->shapeDirty = true;
+                topologyDirty = true;
+                return false;
+            }
+        }
+        for (ColliderImpl* c : b->triggers) {
+            if (c->chain.empty()) continue;
+            Pose rel;
+            if (!WalkChain(c->chain, bt, c->desc.center, rel)) {
+                topologyDirty = true;
+                return false;
+            }
+            if (!(rel == c->walked)) {
+                if (!(rel.scale == c->walked.scale)) {
+                    b->shapeDirty = true;
+                    topologyDirty = true;
+                    return false;
+                }
+                c->walked = rel;
+                c->local = btTransform(physics_detail::ToBt(rel.rotation),
+                                       physics_detail::ToBt(b->walked.scale * rel.position));
+                moved = true;
+            }
+        }
+        if (moved) UpdateTriggerPoses(b);
+    }
+    for (ColliderImpl* c : statics) {
+        Pose w;
+        if (!WalkChain(c->chain, nullptr, c->desc.center, w)) {
+            topologyDirty = true;
+            return false;
+        }
+        if (w == c->walked) continue;
+        if (!(w.scale == c->builtScale)) {
+            c->shapeDirty = true;
+            topologyDirty = true;
+            return false;
+        }
+        c->walked = w;
+        c->local = ToBt(w);
+        c->object->setWorldTransform(c->local);
+        if (c->inWorld) world->updateSingleAabb(c->object.get());
+        wakeAround.push_back(c->id);
+    }
+    return true;
+}
+
+void Scene::ApplyPending(float dt) {
+    for (BodyImpl* b : bodyOrder) {
+        Rigidbody* c = b->component;
+        btRigidBody* rb = b->rb.get();
+        b->drag = c->drag_;
+        b->angularDrag = c->angularDrag_;
+        b->written = false;
+        if (!b->inWorld) continue;
+        if (c->sleepRequest_ == 2) rb->activate(true);
+        if (!b->kinematic) {
+            if (c->velocitySet_) {
+                rb->setLinearVelocity(physics_detail::ToBt(c->velocity_));
+                if (c->velocity_ != Vec3::zero) rb->activate(true);
+                c->velocitySet_ = false;
+            }
+            if (c->angularVelocitySet_) {
+                rb->setAngularVelocity(physics_detail::ToBt(c->angularVelocity_));
+                if (c->angularVelocity_ != Vec3::zero) rb->activate(true);
+                c->angularVelocitySet_ = false;
+            }
+            if (c->hasForces_) {
+                const float m = b->mass;
+                const Vector3 dv = (c->force_ / m + c->acceleration_) * dt + c->impulse_ / m + c->velocityChange_;
+                const btVector3 dw = rb->getInvInertiaTensorWorld() * physics_detail::ToBt(c->torque_ * dt + c->torqueImpulse_) +
+                                     physics_detail::ToBt(c->angularAcceleration_ * dt + c->angularVelocityChange_);
+                rb->setLinearVelocity(rb->getLinearVelocity() + physics_detail::ToBt(dv) * rb->getLinearFactor());
+                rb->setAngularVelocity(rb->getAngularVelocity() + dw * rb->getAngularFactor());
+                rb->activate(true);
+            }
+            if (c->sleepRequest_ == 1) {
+                rb->setLinearVelocity(btVector3(0, 0, 0));
+                rb->setAngularVelocity(btVector3(0, 0, 0));
+                rb->setActivationState(ISLAND_SLEEPING);
+            }
+            b->preVelocity = FromBt(rb->getLinearVelocity());
+        } else {
+            c->velocitySet_ = c->angularVelocitySet_ = false;
+            const btVector3 moved = rb->getWorldTransform().getOrigin() - rb->getInterpolationWorldTransform().getOrigin();
+            b->preVelocity = dt > 0.0f ? FromBt(moved / dt) : Vec3::zero;
+        }
+        if (c->hasForces_) {
+            c->force_ = c->acceleration_ = c->impulse_ = c->velocityChange_ = Vec3::zero;
+            c->torque_ = c->angularAcceleration_ = c->torqueImpulse_ = c->angularVelocityChange_ = Vec3::zero;
+            c->hasForces_ = false;
+        }
+        c->sleepRequest_ = 0;
+        b->activeBefore = rb->isActive();
+    }
+}
+
+void Scene::Writeback() {
+    for (BodyImpl* b : bodyOrder) {
+        if (b->kinematic || !b->inWorld) continue;
+        const bool parentWritten = b->parentBody && b->parentBody->written;
+        if (!b->activeBefore && !b->rb->isActive() && !parentWritten) continue;
+        const btTransform obj = ObjectWorld(b);
+        const Vector3 pos = FromBt(obj.getOrigin());
+        const Quaternion rot = FromBt(obj.getRotation());
+        Transform* t = b->component->transform();
+        Pose parent;
+        if (b->directParent && (b->directParent->written || b->directParent->syncPass == syncPassId))
+            parent = b->directParent->walked;  // current: written just before, or walked this step
+        else if (b->chain.size() > 1 &&
+                 !WalkChain(std::span<Transform* const>(b->chain).subspan(1), nullptr, Vec3::zero, parent))
+            continue;
+        if (b->chain.size() > 1) {
+            const Quaternion inv = Quaternion::Inverse(parent.rotation);
+            Vector3 s = parent.scale;
+            for (int i = 0; i < 3; ++i)
+                if (s[i] == 0.0f) s[i] = 1.0f;
+            t->set_localPosition((inv * (pos - parent.position)) / s);
+            t->set_localRotation(inv * rot);
+        } else {
+            t->set_localPosition(pos);
+            t->set_localRotation(rot);
+        }
+        b->walked = ComposeLocal(parent, t);
+        b->walked.rotation = b->walked.raw.normalized();
+        b->written = true;
+        UpdateTriggerPoses(b);
+    }
+}
+
+void Scene::Step(float dt) {
+    Sync(true, dt);
+    world->stepSimulation(dt, 0, dt);
+    CollectContacts();  // first, while Bullet's manifolds are still in the cache
+    Writeback();
+    Dispatch();
+}
+
+}  // namespace sw::physics_detail

@@ -1,0 +1,170 @@
+// The match: runs play from start-up to the end of every level. It waits for
+// consent start-up, loads the current level, shows the level preview, hands the
+// player a fresh weapon for every attempt, launches it, judges each hit and
+// miss the weapon reports, awards the kill-combo score, decides win or loss,
+// shows the results and moves on to the next level, the menu or an offer.
+//
+// Everyone reads the phase of play from GameController::CurrentState and
+// reaches the controller through GameController::Instance().
+//
+// Controls: in Prepare, a touch outside the UI launches when it is released
+// (so steering starts with the next press); RestartLevel, BackToMenu,
+// ConfirmResults, PlayState and NextLevel are public operations for the UI's
+// buttons. A restart or a return to the menu cancels the pending start of the
+// next attempt, so it can never begin early during the next preview.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/core.h"
+#include "game/flight/target_contract.h"
+#include "game/flow/game_state.h"
+
+namespace game {
+
+class CameraHandler;
+class FlyingObject;
+class GameLevel;
+class LevelAsset;
+
+class GameController : public sw::Component {
+public:
+    static sw::Ref<GameController> INSTANCE;
+    static GameController* Instance() { return INSTANCE.Get(); }
+    // The phase of play; written first thing by every state change.
+    static inline GameState CurrentState = GameState::Menu;
+
+    // Kill-combo score entries: name and points for a combo of n kills.
+    static const char* ComboName(int killCombo);
+    static int ComboPoints(int killCombo);
+
+    // ---- operations ----
+    void ChangeState(GameState state);
+    void PlayState();
+    void NextLevel();
+    void RestartLevel();
+    void BackToMenu();
+    void ConfirmResults();
+    void MenuOrSkip();
+    void Prepare();
+    void Launch();
+    void LevelInit(GameLevel* level);
+    void SelfKill();
+    void DisableIndicator(TargetCharacterBase* t);
+    void DisablePlayArea();
+    bool IsCurrentFlyingObjectControllable() const;
+    void EnableTutorial();
+    void ProceedFromTutorial();
+    void ActivatePlayButton();
+    void ActivateNextButton();
+    void FocusCharacter();
+    void InitializeObject();
+    // Subscribed to the weapon's Collided event.
+    void EvaluateOutcome(bool success);
+    bool CheckIfCompletedOrFailedLevel();
+
+    // ---- read-outs ----
+    int TargetsRemaining() const { return _targetsRemaining; }
+    int Attempts() const { return _attempts; }
+    int KillCombo() const { return _killCombo; }
+    int CachedLevelIndex() const { return _cachedLevelIndex; }
+    bool TutorialEnabled() const { return _tutorialEnabled; }
+    bool DragLine() const { return _enableDragLineGraphics; }
+    void SetDragLine(bool v) { _enableDragLineGraphics = v; }
+    GameLevel* CurrentLevel() const;
+    FlyingObject* CurrentFlyingObject() const;
+    CameraHandler* CamHandler() const;
+    const std::vector<sw::Ref<TargetCharacterBase>>& Targets() const { return _targets; }
+    const std::vector<sw::Ref<sw::GameObject>>& UiObjects() const { return _uiObjects; }
+
+    // ---- authored ----
+    // Copied at start-up into the camera director: a tap completes a running camera move.
+    bool SkippableLevelPreview = false;
+
+    // UI objects by role, for scenes built in code.
+    enum class Ui {
+        Score,
+        Title,
+        MenuPlayButton,
+        MenuNextButton,
+        LevelPreview,
+        Prepare,
+        PrepareDrag,
+        Flying,
+        Results,
+        FadeIn,
+        CancelAndRestart,
+        Coins,
+        Tutorial
+    };
+    void SetUiObject(Ui role, sw::GameObject* go);
+    sw::GameObject* UiObject(Ui role) const;
+    void SetTargetIndicatorController(sw::Component* c) { _targetIndicatorController = c; }
+
+    void Awake() override;
+    void Update() override;
+    void LateUpdate() override;
+    void OnDestroy() override;
+    void Reflect(sw::Reflector& r) override;
+
+private:
+    void DelayedStart();
+    void OnLevelSceneCreated(sw::GameObject* levelObject);
+    void RunLevelPreview();
+    void NewFlyingObject();
+    void CheckComboKill();
+    void ShowResults(bool win);
+    void ShowUi(sw::GameObject* go) const;
+    void FadeGraphic(sw::GameObject* go, float alpha, float duration) const;
+    const LevelAsset* CurrentLevelAsset() const;
+    void LaunchControl();
+    std::string CountsMessage() const;
+
+    bool _startInPlayMode = true;
+    int _levelsToSkipMenu = 1;
+    std::vector<int> _levelsToShowDragInfo;
+    std::vector<std::string> _audienceCheers;  // clip names
+    std::string _audienceBoo;
+    std::string _winStinger;
+    std::string _launchSFX;
+    std::string _launchVoice;
+    // Authored as {"path": "...", "component": "TargetIndicatorController"}; any ITargetIndicators.
+    sw::Ref<sw::Component> _targetIndicatorController;
+    sw::Ref<sw::GameObject> _scoreUIObject;
+    sw::Ref<sw::GameObject> _titleUIObject;
+    sw::Ref<sw::GameObject> UIMenuPlayButton;
+    sw::Ref<sw::GameObject> UIMenuNextButton;
+    sw::Ref<sw::GameObject> _levelPreviewUIObject;
+    sw::Ref<sw::GameObject> _prepareUIObject;
+    sw::Ref<sw::GameObject> _prepareUIObjectDrag;
+    sw::Ref<sw::GameObject> _flyingUIObject;
+    sw::Ref<sw::GameObject> _resultsUIObject;
+    sw::Ref<sw::GameObject> _fadeInUIObject;
+    sw::Ref<sw::GameObject> _cancelAndRestartRuntimeUIObject;
+    sw::Ref<sw::GameObject> _coinsUIObject;
+    sw::Ref<sw::GameObject> _tutorialUIObject;
+
+    // ---- run time ----
+    mutable sw::Ref<CameraHandler> _cameraHandler;
+    std::vector<sw::Ref<sw::GameObject>> _uiObjects;
+    sw::Ref<GameLevel> _currentLevel;
+    std::vector<sw::Ref<TargetCharacterBase>> _targets;
+    int _targetsRemaining = 0;
+    int _attempts = 0;
+    int _killCombo = 0;
+    int _cachedLevelIndex = 0;
+    sw::Ref<FlyingObject> _flyingObject;
+    sw::Ref<sw::Transform> _weaponOffset;
+    sw::Ref<sw::Transform> _cameraOffset;
+    sw::Ref<sw::Transform> _behindPlayerCharacter;
+    sw::Ref<sw::Transform> _levelPreviewStart;
+    sw::Ref<sw::GameObject> _playArea;
+    bool _tutorialEnabled = false;
+    bool _enableDragLineGraphics = true;
+    // The launch control: a press that began in Prepare, released there.
+    int _prepareEnteredFrame = -1;
+    bool _launchArmed = false;
+};
+
+}  // namespace game

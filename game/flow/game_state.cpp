@@ -1,0 +1,10 @@
+#include "game/flow/game_state.h"
+
+namespace game {
+
+const char* GameStateName(GameState s) {
+    const char* name = sw::EnumTraits<GameState>::Info().NameOf(static_cast<int>(s));
+    return name ? name : "Unknown";
+}
+
+}  // namespace game

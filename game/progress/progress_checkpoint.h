@@ -1,0 +1,43 @@
+// Progress checkpoints. The managers keep their progress in memory and write it
+// to the preference store when the app is paused or quits; a crash or a killed
+// process would lose everything since the last pause. So at a checkpoint —
+// after each recorded level result and after each equip, unequip, unlock or
+// score-gain purchase — every progress manager present (level catalogue,
+// player profile, equipment, score-gain upgrade) runs its Save, all inside one
+// store transaction: the saved progress always matches one moment of play.
+//
+//   void EquipmentManager::Equip(const EquipmentAsset* eq) {
+//       ProgressCheckpoint::Scope scope;   // the key deletions and the save commit together
+//       ...
+//       ProgressCheckpoint::Request();     // runs when the outermost scope ends
+//   }
+//
+// Keys and formats are the managers' own; a checkpoint only writes earlier.
+#pragma once
+
+namespace game {
+
+class ProgressCheckpoint {
+public:
+    // Opens a store transaction for an operation that changes progress. The
+    // outermost scope runs the checkpoint (when one was requested inside it)
+    // and then commits, so writes made by the operation itself (an unequip's
+    // key deletion) land in the same transaction.
+    class Scope {
+    public:
+        Scope();
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    };
+
+    // Inside a scope: run the checkpoint when the outermost scope ends.
+    // Outside any scope: run it now.
+    static void Request();
+    // Saves every progress manager present, in one transaction.
+    static void Run();
+    // Checkpoints run since the process started (tests).
+    static int RunCount();
+};
+
+}  // namespace game

@@ -1,0 +1,43 @@
+// The game's analytics events. Each operation builds its event (a name and a
+// parameter map) and hands it to the social service's app-event channel
+// (engine/services, a JSON-lines log in the data folder). Every operation
+// swallows its own failures, so analytics can never interrupt play; with no
+// channel installed the events go nowhere.
+//
+//   "levelStarted", "levelStartedWithTap", "levelRestarted", "levelCompleted",
+//   "levelFailed": {"levelId": index, "realId": asset id, "isSpecial": bool}
+//       (only "levelId" when the level asset is missing)
+//   "upgradeWeapon": {"equipmentLevel": tier, "equipmentType": "Weapon"|"Armor"|"Helmet"}
+//   "upgradeCharacter": {"characterLevel": new level}
+//   "simpleUpgrade": {"level": new step count}
+#pragma once
+
+#include <string_view>
+
+#include "engine/services/social_events.h"
+
+namespace game {
+
+class LevelAsset;
+class EquipmentAsset;
+
+class Vedizavized {
+public:
+    static void TrackLevelStarted(int levelId, const LevelAsset* level);
+    static void TrackLevelStartedWithTap(int levelId, const LevelAsset* level);
+    static void TrackPressRestartLevel(int levelId, const LevelAsset* level);
+    static void TrackLevelCompleted(int levelId, const LevelAsset* level);
+    static void TrackLevelFailed(int levelId, const LevelAsset* level);
+    static void TrackUpgradeEquipment(const EquipmentAsset* equipment);
+    static void TrackUpgradeCharacter(int characterLevel);
+    static void TrackSimpleUpgrade(int upgradeLevel);
+
+    // The level parameter set.
+    static sw::EventParams LevelParams(int levelId, const LevelAsset* level);
+
+private:
+    static void TrackLevelEvent(std::string_view name, int levelId, const LevelAsset* level);
+    static void Send(std::string_view name, const sw::EventParams& params);
+};
+
+}  // namespace game

@@ -1,0 +1,133 @@
+// The stat bonuses taken from the worn items, and the score-gain upgrade
+// bought with coins.
+#include <gtest/gtest.h>
+
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
+#include "game/equipment/equipment_manager.h"
+#include "game/equipment/stat_manager.h"
+#include "game/equipment/upgrade_manager.h"
+#include "game/progress/player_character.h"
+#include "game/services/vedizavized.h"
+#include "tests/progress/progress_fixture.h"
+
+namespace game::testing {
+namespace {
+
+class UpgradeTest : public ProgressTest {
+protected:
+    void Start(int coins, const std::function<void()>& seed = {}) {
+        AddCatalogue();
+        ManagersSpec spec;
+        spec.levels = spec.score = false;
+        spec.upgrade = true;
+        spec.items = CatalogueIds();
+        spec.startCoins = coins;
+        Add("test/managers.json", Managers(spec));
+        Build();
+        if (seed) seed();
+        Spawn("test/managers");
+        Step(1);
+        player = PlayerCharacter::INSTANCE();
+        upgrade = UpgradeManager::Instance();
+        stats = StatManager::Instance();
+        ASSERT_TRUE(player && upgrade && stats);
+    }
+    bool Interactable() const { return upgrade->GetComponent<sw::Button>()->interactable; }
+    sw::Text* Label(const char* path) const {
+        return upgrade->transform()->Find(path)->gameObject()->GetComponent<sw::Text>();
+    }
+
+    PlayerCharacter* player = nullptr;
+    UpgradeManager* upgrade = nullptr;
+    StatManager* stats = nullptr;
+};
+
+TEST_F(UpgradeTest, BonusesAreAssignedFromTheWornItems) {
+    Start(0);
+    EquipmentManager* em = EquipmentManager::Instance();
+    stats->RefreshEquippedStats();
+    EXPECT_EQ(stats->FlyingSpeedBonus(), 0.0f);
+    EXPECT_EQ(stats->CurrencyGainBonus(), 0.0f);
+    em->Unlock(Asset<EquipmentAsset>("w1"), true);
+    em->Unlock(Asset<EquipmentAsset>("h2"), true);
+    EXPECT_EQ(stats->FlyingSpeedBonus(), 0.0f);  // only at the next level start
+    stats->RefreshEquippedStats();
+    EXPECT_EQ(stats->FlyingSpeedBonus(), 150.0f);
+    EXPECT_EQ(stats->CurrencyGainBonus(), 40.0f);
+    em->Equip(Asset<EquipmentAsset>("h0"));
+    stats->RefreshEquippedStats();
+    EXPECT_EQ(stats->CurrencyGainBonus(), 0.0f);  // assigned, not summed
+    EXPECT_EQ(stats->ScoreGainBonus(), 0.0f);
+}
+
+TEST_F(UpgradeTest, ThePriceClimbsAndTheButtonNeedsMoreThanThePrice) {
+    const struct {
+        int coins;
+        bool interactable;
+    } cases[] = {{50, false}, {51, true}, {0, false}, {-5, false}};
+    Start(0);
+    for (const auto& c : cases) {
+        player->SetPlayerCoins(c.coins);
+        upgrade->UpdateScoreGain();
+        EXPECT_EQ(Interactable(), c.interactable) << c.coins;
+        EXPECT_EQ(Label("Cost")->color, c.interactable ? sw::Color::white() : sw::Color::red());
+        EXPECT_EQ(Label("Caption")->text, "Upgrade");
+        EXPECT_EQ(Label("Cost")->text, "50");
+    }
+
+    player->SetPlayerCoins(1000);
+    std::vector<int> prices;
+    for (int i = 0; i < 3; ++i) {
+        prices.push_back(upgrade->ScoreGainCost());
+        upgrade->PurchaseScoreGain();
+    }
+    EXPECT_EQ(prices, (std::vector<int>{50, 56, 62}));
+    EXPECT_EQ(player->PlayerCoins(), 1000 - 50 - 56 - 62);
+    EXPECT_EQ(Label("Cost")->text, "68");
+    EXPECT_EQ(stats->ScoreGainBonus(), 9.0f);
+    EXPECT_EQ(sounds.Count("upgrade"), 3);
+    EXPECT_EQ(store.GetInt("scoreGainUpgradeLevel"), 3);
+    EXPECT_EQ(store.GetInt("playerCoins"), 832);  // the purse goes with the step, in one transaction
+    // The decorative label and the effect at the gladiator.
+    sw::Transform* labels = upgrade->transform()->Find("Labels");
+    ASSERT_EQ(labels->childCount(), 3);
+    const std::string text = labels->GetChild(0)->gameObject()->GetComponent<sw::Text>()->text;
+    EXPECT_TRUE(text.rfind("+", 0) == 0 && (text.ends_with(" Power") || text.ends_with(" Score") || text.ends_with(" Fame")))
+        << text;
+    EXPECT_NE(world().Find("UpgradeVfx"), nullptr);
+    StepSeconds(2.1);
+    EXPECT_EQ(world().Find("UpgradeVfx"), nullptr);  // destroyed after 2 s
+    StepSeconds(0.2);
+    EXPECT_FLOAT_EQ(labels->GetChild(2)->gameObject()->GetComponent<sw::Text>()->color.a, 0.0f);  // faded in 2.2 s
+}
+
+TEST_F(UpgradeTest, TheStoredStepSetsThePriceButNotTheBonus) {
+    Start(100, [this] { store.SetInt("scoreGainUpgradeLevel", 5); });
+    EXPECT_EQ(upgrade->ScoreGainCost(), 80);
+    EXPECT_EQ(stats->ScoreGainBonus(), 0.0f);
+    EXPECT_TRUE(Interactable());
+    upgrade->PurchaseScoreGain();
+    EXPECT_EQ(stats->ScoreGainBonus(), 3.0f);
+    EXPECT_EQ(upgrade->ScoreGainCost(), 86);
+    EXPECT_FALSE(Interactable());  // 20 coins left; refreshed through UpdateCoins too
+    std::vector<int> levels;
+    for (const sw::SocialEvent& e : LoggedEvents())
+        if (e.name == "simpleUpgrade") levels.push_back(std::get<int>(*e.params.Find("level")));
+    EXPECT_EQ(levels, std::vector<int>{6});
+}
+
+TEST(BonusText, ReadsPlusANumberAndAWord) {
+    std::set<std::string> words;
+    for (int i = 0; i < 200; ++i) {
+        const std::string t = UpgradeManager::GetRandomBonusText();
+        ASSERT_EQ(t[0], '+');
+        const int n = t[1] - '0';
+        EXPECT_TRUE(n >= 1 && n <= 9) << t;
+        words.insert(t.substr(3));
+    }
+    EXPECT_EQ(words, (std::set<std::string>{"Power", "Score", "Fame"}));
+}
+
+}  // namespace
+}  // namespace game::testing
