@@ -59,11 +59,26 @@ Attribution& Attribution::Shared() {
 
 void Attribution::Start(std::string_view appToken, Environment env) {
     started_ = true;
+    environment_ = env;
     // The token is a secret of the build: only its presence is recorded.
     ServiceLog::Note("attribution", "Start",
                      EventParams()
                          .Set("tokenSet", !appToken.empty())
                          .Set("environment", env == Environment::Production ? "production" : "sandbox"));
+}
+
+void Attribution::Start(const Config& config) {
+    static constexpr const char* kLevels[] = {"verbose", "debug", "info", "warn", "error", "assert", "suppress"};
+    started_ = true;
+    environment_ = config.environment;
+    logLevel_ = config.logLevel;
+    sendInBackground_ = config.sendInBackground;
+    ServiceLog::Note("attribution", "Start",
+                     EventParams()
+                         .Set("tokenSet", !config.appToken.empty())
+                         .Set("environment", config.environment == Environment::Production ? "production" : "sandbox")
+                         .Set("logLevel", kLevels[static_cast<int>(config.logLevel)])
+                         .Set("sendInBackground", config.sendInBackground));
 }
 
 void Attribution::SetEnabled(bool enabled) {

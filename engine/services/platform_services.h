@@ -30,15 +30,31 @@ public:
     void Reset() { *this = Attribution(); }
 
     enum class Environment { Sandbox, Production };
+    enum class LogLevel { Verbose, Debug, Info, Warn, Error, Assert, Suppress };
+    // The start-up configuration, as the SDK takes it.
+    struct Config {
+        std::string appToken;  // a secret of the build: never logged
+        Environment environment = Environment::Sandbox;
+        bool allowSuppressLogLevel = false;
+        LogLevel logLevel = LogLevel::Info;
+        bool sendInBackground = false;
+    };
     void Start(std::string_view appToken, Environment env);
+    void Start(const Config& config);
     void SetEnabled(bool enabled);
     void GdprForgetMe();
 
     bool IsStarted() const { return started_; }
     bool IsEnabled() const { return enabled_; }
     int ForgetMeRequests() const { return forgetMe_; }
+    Environment environment() const { return environment_; }
+    LogLevel logLevel() const { return logLevel_; }
+    bool sendsInBackground() const { return sendInBackground_; }
 
 private:
+    Environment environment_ = Environment::Sandbox;
+    LogLevel logLevel_ = LogLevel::Info;
+    bool sendInBackground_ = false;
     bool started_ = false;
     bool enabled_ = true;
     int forgetMe_ = 0;
@@ -56,11 +72,16 @@ public:
     DependencyStatus statusToReport = DependencyStatus::Available;
     void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> done);
     // The default app exists once a check has answered Available.
+    struct App {
+        std::string name = "[DEFAULT]";
+    };
     bool HasDefaultApp() const { return defaultApp_; }
+    const App* DefaultInstance() const { return defaultApp_ ? &app_ : nullptr; }
     void Tick();
 
 private:
     std::function<void(DependencyStatus)> pending_;
+    App app_;
     bool defaultApp_ = false;
 };
 

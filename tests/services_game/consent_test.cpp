@@ -1,0 +1,288 @@
+// Consent: the stored decisions, the dialog's pages and switches, partner
+// rows, the banner and the controls that exist only where the rules apply.
+#include <gtest/gtest.h>
+
+#include "game/flow/collaborators.h"
+#include "game/services/gdpr_settings.h"
+#include "game/services/services_setup.h"
+#include "game/shared/player_prefs.h"
+#include "game/shared/pref_keys.h"
+#include "tests/services_game/services_fixture.h"
+
+namespace game {
+namespace {
+
+using testing::ServicesWorld;
+
+class ConsentTest : public ServicesWorld {
+protected:
+    int Stored(std::string_view key) { return store.HasKey(key) ? store.GetInt(key, -1) : -1; }
+    bool NothingStored() {
+        return !store.HasKey(PrefKeys::kHasAcceptedAds) && !store.HasKey(PrefKeys::kHasAcceptedAnalytics) &&
+               !store.HasKey(PrefKeys::kShouldShowGdprOnStartup);
+    }
+    // Opens the dialog as the start-up sequence or the menu does, and lets it start.
+    void OpenConsent(bool fromStartup) {
+        consent->Open(fromStartup);
+        Step();
+    }
+    sw::GameObject* Dialog() { return consent->gameObject(); }
+};
+
+TEST_F(ConsentTest, ApplyStoresOneOrZeroAndAsksAgainAfterAnyRefusal) {
+    struct Case {
+        bool analytics, ads;
+        int should;
+    } cases[] = {{true, true, 0}, {true, false, 1}, {false, true, 1}, {false, false, 1}};
+    for (const Case& c : cases) {
+        store.DeleteAll();
+        int updates = 0;
+        const sw::EventToken token = GDPRSettings::OnConsentUpdated().Subscribe([&] { ++updates; });
+        GDPRSettings::Apply(c.analytics, c.ads);
+        GDPRSettings::OnConsentUpdated().Unsubscribe(token);
+        EXPECT_EQ(Stored(PrefKeys::kHasAcceptedAnalytics), c.analytics ? 1 : 0);
+        EXPECT_EQ(Stored(PrefKeys::kHasAcceptedAds), c.ads ? 1 : 0);
+        EXPECT_EQ(Stored(PrefKeys::kShouldShowGdprOnStartup), c.should);
+        EXPECT_EQ(GDPRSettings::HasAcceptedAll(), c.analytics && c.ads);
+        EXPECT_EQ(updates, 1);
+    }
+}
+
+TEST_F(ConsentTest, AbsentKeysReadAsGrantedAndOnlyOneCountsAsTrue) {
+    EXPECT_TRUE(GDPRSettings::HasAcceptedAnalytics());
+    EXPECT_TRUE(GDPRSettings::HasAcceptedAds());
+    EXPECT_TRUE(GDPRSettings::ShouldShowGDPROnStartUp());
+    EXPECT_FALSE(GDPRSettings::PlayerGrantedAds());  // a default is no decision
+    store.SetInt(PrefKeys::kHasAcceptedAds, 2);
+    EXPECT_FALSE(GDPRSettings::HasAcceptedAds());
+    EXPECT_FALSE(GDPRSettings::DoesGDPRApply());
+    GDPRSettings::SetGDPRState(sw::ConsentDialogState::Applies);
+    EXPECT_TRUE(GDPRSettings::DoesGDPRApply());
+}
+
+TEST_F(ConsentTest, InitAnnouncesOnceAndLogsEachCall) {
+    int raised = 0;
+    const sw::EventToken token = GDPRSettings::OnInitialized().Subscribe([&] { ++raised; });
+    GDPRSettings::Init();
+    GDPRSettings::Init();
+    GDPRSettings::OnInitialized().Unsubscribe(token);
+    EXPECT_EQ(raised, 1);
+    EXPECT_TRUE(GDPRSettings::IsInitialized());
+    EXPECT_EQ(log.Count("Init is called, IsInitialized is: False"), 1);
+    EXPECT_EQ(log.Count("Init is called, IsInitialized is: True"), 1);
+    EXPECT_EQ(log.Count("Init is called, now invoking: OnInitialized"), 1);
+    // The match listens on the same event.
+    EXPECT_EQ(&GDPRSettings::OnInitialized(), &ConsentStartup::OnInitialized());
+}
+
+TEST_F(ConsentTest, TheStartupDialogOpensOnPageZeroWithBothSwitchesOn) {
+    BuildDialogStack();
+    OpenConsent(true);
+    EXPECT_TRUE(consent->IsOpen());
+    EXPECT_TRUE(PageShown(0));
+    EXPECT_FALSE(consent->isOpenFromStartup);
+    EXPECT_TRUE(consent->_toggleAnalytics->IsToggleOn);
+    EXPECT_TRUE(consent->_toggleAds->IsToggleOn);
+    EXPECT_TRUE(NothingStored());
+}
+
+TEST_F(ConsentTest, ReopeningFromTheMenuOpensOnPageTwoOnlyWhileSomethingIsRefused) {
+    struct Case {
+        bool stored, analytics, ads, fromStartup;
+        int page;
+    } cases[] = {
+        {false, true, true, false, 0},  // never asked: defaults read as accepted
+        {true, true, true, false, 0},
+        {true, false, true, false, 2},
+        {true, true, false, false, 2},
+        {true, true, false, true, 0},  // the start-up sequence always starts at the question
+    };
+    BuildDialogStack();
+    for (const Case& c : cases) {
+        store.DeleteAll();
+        if (c.stored) GDPRSettings::Apply(c.analytics, c.ads);
+        OpenConsent(c.fromStartup);
+        EXPECT_TRUE(PageShown(c.page)) << "analytics " << c.analytics << " ads " << c.ads;
+        dialogs->TryCloseTop(true);
+        StepReal(0.4);
+    }
+}
+
+TEST_F(ConsentTest, SavingWithAdsOffAsksFirstThenStoresTheSwitchesAndKeepsAskingAtStartup) {
+    BuildDialogStack();
+    OpenConsent(true);
+    Press(Dialog(), "Page0/Manage");
+    EXPECT_TRUE(PageShown(1));
+    Press(Dialog(), "Page1/Ads/Switch/On");  // the switch goes off
+    EXPECT_FALSE(consent->_toggleAds->IsToggleOn);
+    EXPECT_TRUE(Dialog()->transform()->Find("Page1/Ads/Switch/Off")->gameObject()->activeSelf());
+
+    Press(Dialog(), "Page1/Save");  // TryAcceptCurrent(false)
+    EXPECT_TRUE(PageShown(3));
+    EXPECT_TRUE(consent->IsOpen());
+    EXPECT_TRUE(NothingStored());
+
+    Press(Dialog(), "Page3/Keep");  // TryAcceptCurrent(true)
+    EXPECT_EQ(Stored(PrefKeys::kHasAcceptedAnalytics), 1);
+    EXPECT_EQ(Stored(PrefKeys::kHasAcceptedAds), 0);
+    EXPECT_EQ(Stored(PrefKeys::kShouldShowGdprOnStartup), 1);
+    EXPECT_FALSE(consent->IsOpen());
+}
+
+TEST_F(ConsentTest, SavingWithBothSwitchesOnOrAcceptingAllStoresEverythingAndCloses) {
+    BuildDialogStack();
+    for (const char* button : {"Page1/Save", "Page1/AcceptAll", "Page0/AcceptAll"}) {
+        store.DeleteAll();
+        OpenConsent(true);
+        if (std::string(button).rfind("Page1", 0) == 0) consent->GoToPage(1);
+        Press(Dialog(), button);
+        EXPECT_FALSE(consent->IsOpen()) << button;
+        EXPECT_EQ(Stored(PrefKeys::kHasAcceptedAnalytics), 1) << button;
+        EXPECT_EQ(Stored(PrefKeys::kHasAcceptedAds), 1) << button;
+        EXPECT_EQ(Stored(PrefKeys::kShouldShowGdprOnStartup), 0) << button;
+        StepReal(0.4);
+    }
+}
+
+TEST_F(ConsentTest, GoingToAMissingPageIsReportedAndKeepsThePageShown) {
+    BuildDialogStack();
+    OpenConsent(true);
+    consent->GoToPage(17);
+    EXPECT_TRUE(PageShown(0));
+    EXPECT_TRUE(log.Contains("GDPRDialog 'GDPRDialog': no page 17"));
+}
+
+TEST_F(ConsentTest, PartnersWithAndroidClearedGetNoRowAndRowsOpenTheirPolicy) {
+    BuildDialogStack();
+    auto partner = [&](const char* id, const char* name, const char* link, bool android) {
+        auto* a = content->CreateAsset<GDPRNameAndLinkAsset>(id);
+        a->Name = name;
+        a->VisualLink = std::string(link).substr(8);
+        a->Link = link;
+        a->Android = android;
+        return a;
+    };
+    auto* list = content->CreateAsset<GDPRAsset>("test_ads");
+    list->NameAndLinks = {partner("p1", "First", "https://first.example/p", true),
+                          partner("p2", "Apple only", "https://second.example/p", false),
+                          partner("p3", "Third", "https://third.example/p", true)};
+    consent->_adsPolicies = list;
+    consent->_analyticsPolicies = nullptr;
+    OpenConsent(true);
+
+    ASSERT_EQ(consent->_instantiatedNameAndLinks.size(), 2u);
+    sw::Transform* holder = consent->_parentForGDPRNetworks->transform();
+    ASSERT_EQ(holder->childCount(), 2);
+    GDPRNameAndLinkPair* first = consent->_instantiatedNameAndLinks[0].Get();
+    GDPRNameAndLinkPair* third = consent->_instantiatedNameAndLinks[1].Get();
+    EXPECT_EQ(first->nameAndLinkLbl->text, "<b>First</b> (first.example/p)");
+    EXPECT_EQ(third->nameAndLinkLbl->text, "<b>Third</b> (third.example/p)");
+    EXPECT_EQ(first->transform()->parent(), holder);
+    const sw::RectTransform* a = first->GetComponent<sw::RectTransform>();
+    const sw::RectTransform* b = third->GetComponent<sw::RectTransform>();
+    EXPECT_FLOAT_EQ(b->anchoredPosition.y, a->anchoredPosition.y - a->sizeDelta.y - GDPRDialog::kRowSpacing);
+
+    consent->GoToPage(1);
+    third->GetComponent<sw::Button>()->Press();
+    EXPECT_EQ(sw::UrlOpener::Shared().LastUrl(), "https://third.example/p");
+    EXPECT_EQ(ServiceCalls("browser", "OpenUrl").size(), 1u);
+}
+
+TEST_F(ConsentTest, AnUnsafePolicyLinkIsRefusedByTheOpener) {
+    BuildDialogStack();
+    GDPRNameAndLinkAsset bad;
+    bad.Name = "Bad";
+    bad.Link = "javascript:alert(1)";
+    GDPRNameAndLinkPair* row = consent->_nameAndLinkTemplate.Get();
+    ASSERT_NE(row, nullptr);
+    GDPRNameAndLinkPair* copy = world().Instantiate(row, dialogCanvas->transform());
+    copy->Init(&bad);
+    const int opened = sw::UrlOpener::Shared().Opened();
+    copy->OpenLink();
+    EXPECT_EQ(sw::UrlOpener::Shared().Opened(), opened);
+    EXPECT_EQ(ServiceCalls("browser", "Refused").size(), 1u);
+    EXPECT_TRUE(log.Contains("refused to open a link that is not https: javascript:alert(1)"));
+}
+
+TEST_F(ConsentTest, TheShippedDialogListsTheStandInPartnersWithHttpsLinks) {
+    BuildDialogStack();
+    OpenConsent(true);
+    ASSERT_EQ(consent->_instantiatedNameAndLinks.size(), 4u);
+    EXPECT_EQ(consent->_parentForGDPRNetworks->transform()->childCount(), 1);
+    EXPECT_EQ(consent->_parentForGDPRAnalytics->transform()->childCount(), 3);
+    for (const auto& row : consent->_instantiatedNameAndLinks) {
+        EXPECT_EQ(row->_asset->Link.rfind("https://", 0), 0u) << row->_asset->Link;
+        EXPECT_EQ(row->nameAndLinkLbl->text.rfind("<b>", 0), 0u);
+    }
+    sw::ContentReport report;
+    sw::ContentRules rules;
+    RegisterServicesContentRules(rules);
+    rules.Run(*content, report);
+    for (const auto& e : report.errors()) ADD_FAILURE() << e.Text();
+}
+
+TEST_F(ConsentTest, ContentRulesNameTheFileOfABrokenPartner) {
+    LoadConsentContent();
+    content->AddFile("consent/partners/broken.json",
+                     R"({"kind": "asset", "type": "GDPRNameAndLinkAsset", "id": "broken",
+                         "Name": "", "Link": "http://plain.example"})");
+    content->Build();
+    sw::ContentReport report;
+    sw::ContentRules rules;
+    RegisterServicesContentRules(rules);
+    rules.Run(*content, report);
+    std::vector<std::string> texts;
+    for (const auto& e : report.errors()) texts.push_back(e.Text());
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find("broken.json"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find("a partner needs a name"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[1].find("/Link: a privacy-policy link must be an https address, got \"http://plain.example\""),
+              std::string::npos)
+        << texts[1];
+}
+
+TEST_F(ConsentTest, ForgetMeRaisesItsEventAndStoresNothing) {
+    BuildDialogStack();
+    int confirmed = 0;
+    const sw::EventToken token = GDPRSettings::OnForgetMeConfirmed().Subscribe([&] { ++confirmed; });
+    OpenConsent(true);
+    consent->GoToPage(1);
+    Press(Dialog(), "Page1/ForgetMe");
+    EXPECT_TRUE(PageShown(4));
+    Press(Dialog(), "Page4/Send");
+    GDPRSettings::OnForgetMeConfirmed().Unsubscribe(token);
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_TRUE(PageShown(5));
+    EXPECT_TRUE(NothingStored());
+}
+
+TEST_F(ConsentTest, TheBannerShowsExactlyWhileSomethingIsRefused) {
+    sw::GameObject* go = Create("Banner");
+    go->AddComponent<GDPRBanner>();
+    EXPECT_FALSE(go->activeSelf());  // hidden at creation
+    GDPRSettings::Init();
+    EXPECT_FALSE(go->activeSelf());  // the defaults read as accepted
+    GDPRSettings::Apply(true, false);
+    EXPECT_TRUE(go->activeSelf());
+    GDPRSettings::Apply(true, true);
+    EXPECT_FALSE(go->activeSelf());
+
+    const size_t before = GDPRSettings::OnConsentUpdated().ListenerCount();
+    world().DestroyImmediate(go);
+    EXPECT_EQ(GDPRSettings::OnConsentUpdated().ListenerCount(), before - 1);
+}
+
+TEST_F(ConsentTest, ControlsThatNeedTheRulesHideWhereTheyDoNotApply) {
+    for (auto state : {sw::ConsentDialogState::Unknown, sw::ConsentDialogState::Applies,
+                       sw::ConsentDialogState::DoesNotApply}) {
+        GDPRSettings::SetGDPRState(state);
+        sw::GameObject* go = Create("Privacy");
+        go->AddComponent<GDPRHideIfNotApplies>();
+        EXPECT_EQ(go->activeSelf(), state == sw::ConsentDialogState::Applies);
+        go->SetActive(true);  // shown again by its menu: hides itself again where it has no place
+        EXPECT_EQ(go->activeSelf(), state == sw::ConsentDialogState::Applies);
+    }
+}
+
+}  // namespace
+}  // namespace game
