@@ -74,15 +74,18 @@ TEST_F(ScreensTest, LoadingCoverThenTheConsentQuestionAndItsOptions) {
 
 TEST_F(ScreensTest, RewardedVideoCountingDownAndAtItsReward) {
     network.regionState = sw::ConsentDialogState::DoesNotApply;
+    network.behaviour.initLatency = 0.05f;
+    network.behaviour.loadLatency = 0.05f;
+    network.behaviour.videoLength = 3.0f;
     BuildStartupScene();
     auto* overlay = Create("RewardedVideo")->AddComponent<RewardedVideoOverlay>();
     ASSERT_TRUE(StepUntil([&] { return network.IsRewardedAdReady(DovirAdManager::ID_REWARDED()); }, 3.0));
     ads->ShowRewarded([](bool) {});
-    StepReal(2.2);
+    StepReal(1.2);
     ASSERT_TRUE(overlay->Showing());
     ExpectNear(Shoot("rewarded_video", 10, 480), sw::Color(0.02f, 0.02f, 0.04f), "the backdrop covers the game");
     ASSERT_TRUE(StepUntil([&] { return overlay->RewardBannerShown(); }, 5.0));
-    StepReal(0.6);  // the pop settles
+    StepReal(0.5);  // the pop settles
     Shoot("rewarded_video_earned", 270, 220);
 }
 

@@ -8,21 +8,11 @@
 #include <regex>
 #include <sstream>
 
-#include "engine/anim/animation_system.h"
-#include "engine/audio/audio.h"
 #include "engine/content/json_text.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/physics/physics.h"
-#include "engine/render/render_system.h"
-#include "engine/ui/ui_system.h"
-#include "game/equipment/equipment_types.h"
-#include "game/flow/flow_types.h"
+#include "game/game_types.h"
 #include "game/progress/level_asset.h"
-#include "game/progress/progress_types.h"
-#include "game/services/services_setup.h"
-#include "game/targets/targets_types.h"
-#include "game/ui/ui_types.h"
 
 namespace tools {
 namespace {
@@ -106,19 +96,7 @@ bool Rewrite(const StarThresholdChange& c, std::string& text, std::string* error
 
 }  // namespace
 
-void RegisterContentTypes() {
-    sw::RegisterPhysicsComponents();
-    sw::RegisterRenderComponents();
-    sw::RegisterAnimationComponents();
-    sw::RegisterUiComponents();
-    sw::ComponentTypes::Register<sw::AudioSource>("AudioSource");
-    game::RegisterProgressTypes();
-    game::RegisterEquipmentTypes();
-    game::RegisterFlowTypes();
-    game::RegisterTargetTypes();
-    game::RegisterServicesTypes();
-    game::RegisterUiTypes();
-}
+void RegisterContentTypes() { game::RegisterGameTypes(); }
 
 std::vector<StarThresholdChange> FindStarThresholdChanges(const sw::ContentDb& content) {
     std::vector<StarThresholdChange> changes;

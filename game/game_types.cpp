@@ -1,0 +1,39 @@
+#include "game/game_types.h"
+
+#include "engine/anim/animation_system.h"
+#include "engine/audio/audio.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/ui_system.h"
+#include "game/equipment/equipment_content_rules.h"
+#include "game/equipment/equipment_types.h"
+#include "game/flow/flow_types.h"
+#include "game/progress/progress_content_rules.h"
+#include "game/progress/progress_types.h"
+#include "game/services/services_setup.h"
+#include "game/shared/shared_content_rules.h"
+#include "game/ui/ui_types.h"
+
+namespace game {
+
+void RegisterGameTypes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    sw::RegisterPhysicsComponents();
+    sw::RegisterRenderComponents();
+    sw::RegisterAnimationComponents();
+    sw::RegisterUiComponents();
+    sw::ComponentTypes::Register<sw::AudioSource>("AudioSource");
+    RegisterProgressTypes();
+    RegisterEquipmentTypes();
+    RegisterFlowTypes();
+    RegisterServicesTypes();
+    RegisterUiTypes();
+    RegisterSharedContentRules();
+    RegisterProgressContentRules();
+    RegisterEquipmentContentRules();
+    RegisterServicesContentRules();
+}
+
+}  // namespace game
