@@ -285,6 +285,31 @@ TEST_F(PhysicsTest, HandlerDestroyingTheOtherObjectStopsItsRemainingMessages) {
     for (const auto& r : journal) EXPECT_NE(r.what, "CollisionExit");  // no exit for a destroyed partner
 }
 
+TEST_F(PhysicsTest, RemovedCollidersLeaveNothingBehindInTheirBody) {
+    // A body with a solid part and a trigger part that has no volume yet (so no shape).
+    GameObject* root = Create("root");
+    GameObject* solid = Box("solid", Vector3(0, 0, 0), Vector3(0.5f), root->transform());
+    GameObject* sensor = Box("sensor", Vector3(0, 0, 0), Vector3(0.0f), root->transform());
+    auto* sensorBox = sensor->GetComponent<BoxCollider>();
+    sensorBox->set_isTrigger(true);
+    Body(root, false, false);
+    Step(1);
+    sensorBox->set_enabled(false);
+    DestroyImmediate(solid->GetComponent<Collider>());
+    Step(3);
+    GameObject* probe = Ball("probe", Vector3(0.5f, 0, 0), 0.2f);
+    Listen(probe);
+    Step(3);
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(physics->stats().colliders, 1);
+    // Back, now with a volume: it follows the body and reports the probe.
+    sensorBox->set_size(Vector3(2));
+    sensorBox->set_enabled(true);
+    Body(probe, true);
+    Step(2);
+    EXPECT_EQ(Count("probe", "TriggerEnter"), 1);
+}
+
 TEST_F(PhysicsTest, KinematicBodyTurnedDynamicFallsAndCollides) {
     Box("floor", Vector3(0, -0.5f, 0), Vector3(10, 1, 10));
     GameObject* box = Box("box", Vector3(0, 3, 0));
