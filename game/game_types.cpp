@@ -12,6 +12,7 @@
 #include "game/progress/progress_types.h"
 #include "game/services/services_setup.h"
 #include "game/shared/shared_content_rules.h"
+#include "game/targets/targets_types.h"
 #include "game/ui/ui_types.h"
 
 namespace game {
@@ -28,12 +29,14 @@ void RegisterGameTypes() {
     RegisterProgressTypes();
     RegisterEquipmentTypes();
     RegisterFlowTypes();
+    RegisterTargetTypes();
     RegisterServicesTypes();
     RegisterUiTypes();
     RegisterSharedContentRules();
     RegisterProgressContentRules();
     RegisterEquipmentContentRules();
     RegisterServicesContentRules();
+    RegisterTargetContentRules();
 }
 
 }  // namespace game
