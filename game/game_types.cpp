@@ -8,8 +8,10 @@
 #include "game/equipment/equipment_content_rules.h"
 #include "game/equipment/equipment_types.h"
 #include "game/flow/flow_types.h"
+#include "game/offers/offer_types.h"
 #include "game/progress/progress_content_rules.h"
 #include "game/progress/progress_types.h"
+#include "game/screens/screen_types.h"
 #include "game/services/services_setup.h"
 #include "game/shared/shared_content_rules.h"
 #include "game/targets/targets_types.h"
@@ -32,6 +34,8 @@ void RegisterGameTypes() {
     RegisterTargetTypes();
     RegisterServicesTypes();
     RegisterUiTypes();
+    RegisterOfferTypes();
+    RegisterScreenTypes();
     RegisterSharedContentRules();
     RegisterProgressContentRules();
     RegisterEquipmentContentRules();

@@ -1,0 +1,64 @@
+#include "game/offers/extra_level_offer_dialog.h"
+
+#include "engine/tween/shortcuts.h"
+#include "game/flow/game_controller.h"
+#include "game/progress/level_asset.h"
+#include "game/progress/level_manager.h"
+#include "game/services/dovir_ad_manager.h"
+
+namespace game {
+
+void ExtraLevelOfferDialog::Reflect(sw::Reflector& r) {
+    DefaultDialogBehaviour::Reflect(r);
+    r("_declineButton", _declineButton);
+    r("_levelIcon", _levelIcon);
+}
+
+void ExtraLevelOfferDialog::Show(const LevelAsset* asset) {
+    _asset = asset;
+    // A level whose icon the sprite library lacks keeps the authored picture.
+    if (sw::Image* icon = _levelIcon.Get();
+        icon && asset && !asset->Icon().empty() && sw::UiSprites::Find(asset->Icon()))
+        icon->spriteName = asset->Icon();
+    if (sw::GameObject* decline = _declineButton.Get()) {
+        sw::Transform* t = decline->transform();
+        sw::DOKill(t);
+        t->set_localScale(sw::Vector3(0.0f));
+        sw::DOScale(t, 1.0f, kDeclineGrowSeconds).SetDelay(kDeclineDelay).SetUpdate(true);
+    }
+    Open();
+}
+
+void ExtraLevelOfferDialog::Accept() {
+    DovirAdManager* ads = DovirAdManager::Instance();
+    if (!ads) {
+        sw::Log::Error("ExtraLevelOfferDialog: no rewarded-ads manager to show the video with");
+        return;
+    }
+    sw::Ref<ExtraLevelOfferDialog> self(this);
+    ads->ShowRewarded([self](bool earned) {
+        ExtraLevelOfferDialog* d = self.Get();
+        if (!d || !earned) return;
+        if (sw::GameObject* decline = d->_declineButton.Get()) decline->SetActive(true);
+        if (LevelManager* lm = LevelManager::Instance()) lm->StartLevel(d->_asset);
+        if (GameController* gc = GameController::Instance()) gc->PlayState();
+        d->Close();
+    });
+}
+
+void ExtraLevelOfferDialog::Decline() {
+    // Closing stops the dialog's tweens and starts its own shrink, so the
+    // close comes first and the 0.2 s shrink that hands over to the menu
+    // runs alongside it.
+    Close();
+    sw::DOScale(transform(), 0.0f, kShrinkSeconds).SetUpdate(true).OnComplete([] {
+        if (GameController* gc = GameController::Instance()) gc->ChangeState(GameState::Menu);
+    });
+}
+
+void ExtraLevelOfferDialog::OnKillTweens() {
+    DefaultDialogBehaviour::OnKillTweens();
+    if (sw::GameObject* decline = _declineButton.Get()) sw::DOKill(decline->transform());
+}
+
+}  // namespace game

@@ -1,0 +1,36 @@
+// The boss-level offer: a dialog that starts an extra level for a watched
+// rewarded video, or sends the match to the menu when declined.
+#pragma once
+
+#include "engine/core/core.h"
+#include "engine/ui/ui.h"
+#include "game/ui/dialogs.h"
+
+namespace game {
+
+class LevelAsset;
+
+class ExtraLevelOfferDialog : public DefaultDialogBehaviour {
+public:
+    static constexpr float kDeclineDelay = 1.5f;
+    static constexpr float kDeclineGrowSeconds = 0.2f;
+    static constexpr float kShrinkSeconds = 0.2f;
+
+    ExtraLevelOfferDialog() {
+        allowCloseFromShade = true;
+        showShade = true;
+    }
+
+    sw::Ref<sw::GameObject> _declineButton;
+    sw::Ref<sw::Image> _levelIcon;
+    const LevelAsset* _asset = nullptr;
+
+    void Show(const LevelAsset* asset);
+    void Accept();
+    void Decline();
+
+    void OnKillTweens() override;
+    void Reflect(sw::Reflector& r) override;
+};
+
+}  // namespace game

@@ -1,0 +1,8 @@
+// Registers the offer components by name and their button actions.
+#pragma once
+
+namespace game {
+
+void RegisterOfferTypes();
+
+}  // namespace game
