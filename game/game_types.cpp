@@ -5,9 +5,12 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render_system.h"
 #include "engine/ui/ui_system.h"
+#include "game/aiming/aiming_types.h"
+#include "game/crowd/crowd_types.h"
 #include "game/equipment/equipment_content_rules.h"
 #include "game/equipment/equipment_types.h"
 #include "game/flow/flow_types.h"
+#include "game/notifications/dovir_notification_manager.h"
 #include "game/offers/offer_types.h"
 #include "game/progress/progress_content_rules.h"
 #include "game/progress/progress_types.h"
@@ -15,6 +18,7 @@
 #include "game/services/services_setup.h"
 #include "game/shared/shared_content_rules.h"
 #include "game/targets/targets_types.h"
+#include "game/tutorial/tutorial_types.h"
 #include "game/ui/ui_types.h"
 
 namespace game {
@@ -36,6 +40,10 @@ void RegisterGameTypes() {
     RegisterUiTypes();
     RegisterOfferTypes();
     RegisterScreenTypes();
+    RegisterCrowdTypes();
+    RegisterTutorialTypes();
+    RegisterAimingTypes();
+    RegisterNotificationTypes();
     RegisterSharedContentRules();
     RegisterProgressContentRules();
     RegisterEquipmentContentRules();

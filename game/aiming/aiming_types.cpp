@@ -1,0 +1,15 @@
+#include "game/aiming/aiming_types.h"
+
+#include "game/aiming/force_meter.h"
+#include "game/aiming/launcher.h"
+#include "game/aiming/trajectory_indicator.h"
+
+namespace game {
+
+void RegisterAimingTypes() {
+    sw::ComponentTypes::Register<TrajectoryIndicator>("TrajectoryIndicator");
+    sw::ComponentTypes::Register<ForceMeter>("ForceMeter");
+    sw::ComponentTypes::Register<Launcher>("Launcher");
+}
+
+}  // namespace game
