@@ -209,6 +209,15 @@ void CollectActive(GameObject* g, std::vector<GameObject*>& out) {
 }
 }  // namespace
 
+// Handles to an object's components: callbacks may add or destroy components
+// while the caller walks them.
+std::vector<Ref<Component>> World::ComponentSnapshot(const GameObject* g) {
+    std::vector<Ref<Component>> comps;
+    comps.reserve(g->components_.size());
+    for (const auto& c : g->components_) comps.emplace_back(c.get());
+    return comps;
+}
+
 void World::ActivateHierarchy(GameObject* obj) {
     std::vector<GameObject*> objs;
     CollectActivating(obj, objs);
@@ -217,9 +226,7 @@ void World::ActivateHierarchy(GameObject* obj) {
     for (auto& r : refs) {
         GameObject* g = r.Get();
         if (!g) continue;
-        // Snapshot: callbacks may add components.
-        std::vector<Ref<Component>> comps;
-        for (auto& c : g->components_) comps.emplace_back(c.get());
+        const std::vector<Ref<Component>> comps = ComponentSnapshot(g);
         for (auto& cr : comps) {
             Component* c = cr.Get();
             if (!c || c->destroyed_ || c == g->transform_) continue;
@@ -248,8 +255,7 @@ void World::DeactivateHierarchy(GameObject* obj) {
         GameObject* g = r.Get();
         if (!g) continue;
         StopRoutinesOfObject(g);
-        std::vector<Ref<Component>> comps;
-        for (auto& c : g->components_) comps.emplace_back(c.get());
+        const std::vector<Ref<Component>> comps = ComponentSnapshot(g);
         for (auto& cr : comps) {
             Component* c = cr.Get();
             if (!c || !c->activeAndEnabled_) continue;
@@ -423,8 +429,7 @@ void World::DestroyNow(GameObject* obj) {
         GameObject* g = r.Get();
         if (!g) continue;
         StopRoutinesOfObject(g);
-        std::vector<Ref<Component>> comps;
-        for (auto& c : g->components_) comps.emplace_back(c.get());
+        const std::vector<Ref<Component>> comps = ComponentSnapshot(g);
         for (auto& cr : comps)
             if (Component* c = cr.Get(); c && c->activeAndEnabled_) {
                 c->activeAndEnabled_ = false;
@@ -434,8 +439,7 @@ void World::DestroyNow(GameObject* obj) {
     for (auto& r : refs) {
         GameObject* g = r.Get();
         if (!g) continue;
-        std::vector<Ref<Component>> comps;
-        for (auto& c : g->components_) comps.emplace_back(c.get());
+        const std::vector<Ref<Component>> comps = ComponentSnapshot(g);
         for (auto& cr : comps)
             if (Component* c = cr.Get(); c && c->awoken_ && !c->destroyed_ && c != g->transform_) {
                 c->destroyed_ = true;

@@ -134,6 +134,7 @@ private:
     void CompactLists();
     void DestroyNow(GameObject* obj);
     void DestroyComponentNow(Component* c);
+    static std::vector<Ref<Component>> ComponentSnapshot(const GameObject* g);
     void ActivateHierarchy(GameObject* obj);
     void DeactivateHierarchy(GameObject* obj);
     void Awaken(GameObject* obj);
