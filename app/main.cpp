@@ -9,11 +9,32 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
 #include "app/showcase.h"
+#include "engine/anim/anim.h"
+#include "engine/audio/audio.h"
+#include "engine/content/content_db.h"
+#include "engine/content/validate.h"
 #include "engine/core/core.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "engine/platform/platform.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/render.h"
+#include "engine/services/services_system.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/ui.h"
+#include "game/autoplay/autoplay_player.h"
+#include "game/game_types.h"
+#include "game/progress/player_character.h"
+#include "game/progress/result_screen.h"
+#include "game/services/services_setup.h"
+#include "game/shared/player_prefs.h"
+#include "game/targets/material_palette.h"
+#include "game/ui/audio_manager.h"
 #include "game/ui/ui_demo.h"
 
 namespace {
@@ -28,7 +49,14 @@ struct Settings {
     uint64_t seed = 1;
     std::string script;
     std::string quality = "full";
-    bool uiDemo = false;  // --ui-demo: the UI test screen instead of the scene
+    bool uiDemo = false;    // --ui-demo: the UI test screen instead of the scene
+    bool showcase = false;  // --showcase: the renderer's showcase instead of the game
+    bool validate = false;  // --validate: check the content folder and stop
+    std::string dataDir;    // empty: sw::DefaultDataDir()
+    std::string region;     // consent region override
+    std::string audioOut;   // WAV file of the master mix
+    bool autoplay = false;  // --autoplay: the built-in player plays
+    int levels = -1;        // --levels N: stop after N level results
 };
 
 struct Option {
@@ -87,6 +115,47 @@ const std::vector<Option>& Options() {
          [](Settings& s, const char* v) {
              s.quality = v;
              return std::string((s.quality == "full" || s.quality == "performant") ? "" : "expects full or performant");
+         }},
+        {"--data-dir", "DIR", "folder of the saves and service logs (default ~/.local/share/steelwind)",
+         [](Settings& s, const char* v) {
+             s.dataDir = v;
+             return std::string(*v ? "" : "expects a folder");
+         }},
+        {"--region", "gdpr|other|unknown", "consent region to report instead of the system locale's",
+         [](Settings& s, const char* v) {
+             s.region = v;
+             return std::string((s.region == "gdpr" || s.region == "other" || s.region == "unknown")
+                                    ? ""
+                                    : "expects gdpr, other or unknown");
+         }},
+        {"--audio-out", "FILE", "also write the game's sound to a WAV file",
+         [](Settings& s, const char* v) {
+             s.audioOut = v;
+             return std::string(*v ? "" : "expects a file name");
+         }},
+        {"--autoplay", nullptr, "let the built-in player play (through the same pointer input)",
+         [](Settings& s, const char*) {
+             s.autoplay = true;
+             return std::string();
+         }},
+        {"--levels", "N", "stop after N level results",
+         [](Settings& s, const char* v) {
+             char* end = nullptr;
+             errno = 0;
+             const long n = std::strtol(v, &end, 10);
+             if (errno || end == v || *end || n < 1 || n > 100000) return std::string("expects a whole number >= 1");
+             s.levels = static_cast<int>(n);
+             return std::string();
+         }},
+        {"--validate", nullptr, "check every content file and scene, print a summary; exit 3 on errors",
+         [](Settings& s, const char*) {
+             s.validate = true;
+             return std::string();
+         }},
+        {"--showcase", nullptr, "show the renderer's showcase scene instead of the game",
+         [](Settings& s, const char*) {
+             s.showcase = true;
+             return std::string();
          }},
         // ---- UI test screen ----
         {"--ui-demo", nullptr, "show the UI test screen (buttons, text, a dialog over the shade)",
@@ -161,37 +230,225 @@ int Parse(int argc, char** argv, Settings& s) {
 
 }  // namespace
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// The content folder: $SW_CONTENT_DIR, else the source tree's content/.
+fs::path ContentDir() {
+    if (const char* dir = std::getenv("SW_CONTENT_DIR"); dir && *dir) return dir;
+#ifdef SW_SOURCE_CONTENT_DIR
+    return SW_SOURCE_CONTENT_DIR;
+#else
+    return "content";
+#endif
+}
+
+// What lives for the whole run next to the world: the saves, the sound and
+// animation libraries and the loaded content.
+struct GameRun {
+    std::unique_ptr<sw::PrefStore> store;
+    sw::SoundLibrary sounds;
+    sw::AnimationLibrary animations;
+    game::MaterialPalette palette;
+    std::unique_ptr<sw::ContentDb> content;
+};
+
+// 0 when the saves are open (in the folder, or in memory when it is unusable);
+// else the exit code: another game holds the folder.
+int OpenSaves(const Settings& s, GameRun& run) {
+    fs::path dir = s.dataDir.empty() ? sw::DefaultDataDir() : fs::path(s.dataDir);
+    std::string error;
+    if (!dir.empty()) run.store = sw::OpenDataFolderStore(dir, &error);
+    else error = "no home folder to keep the saves in (use --data-dir DIR)";
+    if (!run.store) {
+        if (error.find("already running") != std::string::npos) {
+            std::fprintf(stderr, "steelwind: %s\n", error.c_str());
+            return sw::kExitFailure;
+        }
+        sw::Log::Error("steelwind: " + error + "; progress of this run will not be saved");
+        run.store = std::make_unique<sw::MemoryPrefStore>();
+    }
+    game::PlayerPrefs::SetStore(run.store.get());
+    return 0;
+}
+
+// Every type the content names, and what content refers to outside the
+// content files proper: physics layers, animation clips, the palette's
+// materials and the sound library.
+void RegisterEverything() { game::RegisterGameTypes(); }
+
+void LoadLibraries(const fs::path& dir, GameRun& run) {
+    sw::LoadPhysicsSettings((dir / "physics.json").string());
+    sw::ContentDb::SetLayerResolver([](std::string_view name, int& layer) {
+        layer = sw::LayerMask::NameToLayer(name);
+        return layer >= 0;
+    });
+    run.sounds = sw::LoadSoundLibrary((dir / "sounds.json").string());
+    run.animations = sw::LoadAnimationLibrary(dir / "anim");
+    game::UseAnimationLibraryForContent(&run.animations);
+    run.palette = game::MaterialPalette::Load((dir / "props" / "palette.json").string());
+    run.palette.Install();
+}
+
+// Loads the libraries and the content folder, then the game scene. False
+// (with the reason on stderr) when the folder or the scene is missing.
+bool LoadGame(sw::World& world, GameRun& run) {
+    const fs::path dir = ContentDir();
+    if (!fs::is_directory(dir)) {
+        std::fprintf(stderr, "steelwind: content folder %s not found (set SW_CONTENT_DIR to the game's content/)\n",
+                     dir.string().c_str());
+        return false;
+    }
+    LoadLibraries(dir, run);
+    game::AudioManager::UseLibrary(&run.sounds);
+    if (auto* audio = world.GetSystem<sw::AudioSystem>()) audio->ApplyMixerDefaults(run.sounds.mixerVolumesDb());
+    run.content = std::make_unique<sw::ContentDb>(world);
+    run.content->LoadDirectory(dir);  // every problem is logged; the rest loads
+    bool hasScene = false;
+    for (const std::string& id : run.content->SceneIds()) hasScene = hasScene || id == "scenes/game";
+    if (!hasScene) {
+        std::fprintf(stderr, "steelwind: the game scene %s is missing\n", (dir / "scenes" / "game.json").string().c_str());
+        return false;
+    }
+    run.content->LoadScene("scenes/game");
+    return true;
+}
+
+int PlayerCoinsNow() {
+    const game::PlayerCharacter* pc = game::PlayerCharacter::INSTANCE();
+    return pc ? pc->PlayerCoins() : 0;
+}
+
+// The process's peak resident set (VmHWM), 0 when unknown.
+long PeakMemoryKiB() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    std::fclose(f);
+    return kib;
+}
+
+double StartupSeconds(std::chrono::steady_clock::time_point started) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    const auto started = std::chrono::steady_clock::now();
     Settings s;
     if (int rc = Parse(argc, argv, s); rc != 0) return rc < 0 ? 0 : rc;
 
+    GameRun run;
+    if (s.validate) {
+        RegisterEverything();
+        LoadLibraries(ContentDir(), run);
+        const int rc = sw::RunValidate(ContentDir());
+        game::MaterialPalette::Uninstall();
+        game::UseAnimationLibraryForContent(nullptr);
+        return rc;
+    }
+
     sw::Random::InitState(s.seed);
-    sw::World world;
-    auto* input = world.AddSystem<sw::InputSystem>();
-    world.AddSystem<sw::RenderSystem>();
-    if (!s.script.empty()) {
-        sw::PointerTimeline timeline;
-        std::string error;
-        if (!sw::PointerTimeline::Load(s.script, timeline, error)) {
-            std::fprintf(stderr, "steelwind: %s\n", error.c_str());
-            return kExitUsage;
+    const bool playGame = !s.uiDemo && !s.showcase;
+    if (playGame)
+        if (int rc = OpenSaves(s, run); rc != 0) return rc;
+
+    int rc = sw::kExitOk;
+    {
+        sw::World world;
+        auto* input = world.AddSystem<sw::InputSystem>();
+        if (!s.script.empty()) {
+            sw::PointerTimeline timeline;
+            std::string error;
+            if (!sw::PointerTimeline::Load(s.script, timeline, error)) {
+                std::fprintf(stderr, "steelwind: %s\n", error.c_str());
+                return kExitUsage;
+            }
+            input->PlayTimeline(std::move(timeline));
         }
-        input->PlayTimeline(std::move(timeline));
-    }
 
-    steelwind::ShowcaseAssets assets;
-    // ---- UI test screen ----
-    if (s.uiDemo) {
-        const char* contentDir = std::getenv("SW_CONTENT_DIR");
-        game::BuildUiDemo(world, contentDir && *contentDir ? contentDir : "content");
-    } else {
-        steelwind::BuildShowcase(world, assets);
-    }
-    // ---- end UI test screen ----
-    if (s.quality == "performant") sw::RenderSettings.set_renderPipeline(sw::RenderPipelineAsset::Performant());
+        steelwind::ShowcaseAssets assets;
+        if (playGame) {
+            world.AddSystem<sw::UiSystem>(world);
+            world.AddSystem<sw::PhysicsSystem>();
+            world.AddSystem<sw::TweenSystem>();
+            world.AddSystem<sw::AnimationSystem>();
+            sw::AudioSystem::Settings audio;
+            audio.useDevice = s.app.mode == sw::AppMode::Window;
+            auto* mixer = world.AddSystem<sw::AudioSystem>(audio);
+            if (!s.audioOut.empty() && !mixer->SetWavOutput(s.audioOut)) return sw::kExitFailure;
+            world.AddSystem<sw::ServicesSystem>();
+            if (!s.headless) world.AddSystem<sw::RenderSystem>();
+            RegisterEverything();
+            std::string error;
+            const fs::path dataDir = s.dataDir.empty() ? sw::DefaultDataDir() : fs::path(s.dataDir);
+            if (!game::InstallServices(world, {dataDir, s.region, s.autoplay}, &error)) sw::Log::Error(error);
+            if (!LoadGame(world, run)) {
+                game::UninstallServices();
+                return sw::kExitFailure;
+            }
+        } else {
+            world.AddSystem<sw::RenderSystem>();
+            // ---- UI test screen ----
+            if (s.uiDemo) {
+                game::BuildUiDemo(world, ContentDir().string());
+            } else {
+                steelwind::BuildShowcase(world, assets);
+            }
+            // ---- end UI test screen ----
+        }
+        if (s.quality == "performant") sw::RenderSettings.set_renderPipeline(sw::RenderPipelineAsset::Performant());
 
-    const int rc = sw::RunApplication(world, s.app);
-    if (rc == 0 && s.app.mode == sw::AppMode::Headless)
-        std::printf("steelwind: ran %d frames headless\n", sw::Time.frameCount);
+        game::AutoplayPlayer* bot = playGame && s.autoplay ? world.AddSystem<game::AutoplayPlayer>(world) : nullptr;
+        // Counts every level result, whoever plays.
+        int resultsShown = 0;
+        const sw::EventToken resultToken = game::ResultScreen::Shown.Subscribe([&](bool, int) { ++resultsShown; });
+        const double startupSeconds = StartupSeconds(started);
+        const int startCoins = playGame ? PlayerCoinsNow() : 0;
+
+        sw::AppHooks hooks;
+        if (s.levels > 0) hooks.shouldStop = [&] { return resultsShown >= s.levels; };
+        hooks.fillReport = [&](sw::RunReport& report) {
+            report.SetRunInfo("startupSecondsToFirstFrame", startupSeconds);
+            report.SetRunInfo("peakMemoryKiB", PeakMemoryKiB());
+            if (!playGame) return;
+            nlohmann::ordered_json& levels = report.section("levels");
+            levels = nlohmann::ordered_json::array();
+            int wins = 0;
+            if (bot)
+                for (const game::AutoplayPlayer::LevelResult& r : bot->results()) {
+                    levels.push_back({{"level", r.levelId}, {"outcome", r.won ? "won" : "lost"}, {"stars", r.stars},
+                                      {"score", r.score}, {"attempts", r.attempts}});
+                    wins += r.won ? 1 : 0;
+                }
+            nlohmann::ordered_json& totals = report.section("totals");
+            totals["results"] = resultsShown;
+            totals["wins"] = wins;
+            if (const game::PlayerCharacter* pc = game::PlayerCharacter::INSTANCE()) {
+                totals["coins"] = pc->PlayerCoins();
+                totals["coinsGained"] = pc->PlayerCoins() - startCoins;
+                totals["playerLevel"] = pc->PlayerLevel();
+                totals["experience"] = pc->PlayerExp();
+            }
+        };
+        rc = sw::RunApplication(world, s.app, hooks);
+        if (rc == 0 && s.app.mode == sw::AppMode::Headless)
+            std::printf("steelwind: ran %d frames headless\n", sw::Time.frameCount);
+        game::ResultScreen::Shown.Unsubscribe(resultToken);
+        if (playGame) {
+            const std::vector<sw::GameObject*> roots = world.roots();
+            for (sw::GameObject* r : roots) world.DestroyImmediate(r);
+            run.content.reset();
+            game::UninstallServices();
+            game::MaterialPalette::Uninstall();
+            game::UseAnimationLibraryForContent(nullptr);
+        }
+    }
+    game::PlayerPrefs::SetStore(nullptr);
     return rc;
 }

@@ -14,6 +14,7 @@
 #include "game/offers/offer_types.h"
 #include "game/progress/progress_content_rules.h"
 #include "game/progress/progress_types.h"
+#include "game/progress/result_screen.h"
 #include "game/screens/screen_types.h"
 #include "game/services/services_setup.h"
 #include "game/shared/shared_content_rules.h"
@@ -33,6 +34,7 @@ void RegisterGameTypes() {
     sw::RegisterUiComponents();
     sw::ComponentTypes::Register<sw::AudioSource>("AudioSource");
     RegisterProgressTypes();
+    RegisterResultScreenTypes();
     RegisterEquipmentTypes();
     RegisterFlowTypes();
     RegisterTargetTypes();

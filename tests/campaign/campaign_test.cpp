@@ -1,0 +1,122 @@
+// The campaign content as the game loads it, and one level played by the
+// autoplay player through the real executable.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/anim/anim.h"
+#include "engine/content/content_db.h"
+#include "engine/physics/physics.h"
+#include "game/flow/game_level.h"
+#include "game/game_types.h"
+#include "game/progress/arena_asset.h"
+#include "game/progress/level_asset.h"
+#include "game/targets/material_palette.h"
+#include "game/targets/targets_types.h"
+#include "tests/support/test_world.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ContentDir() {
+    const char* dir = std::getenv("SW_CONTENT_DIR");
+    return dir && *dir ? dir : "content";
+}
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class CampaignTest : public sw::testing::TestWorld {};
+
+TEST_F(CampaignTest, EveryArenaOfTheGameSceneHasFiveLevelsThatBuild) {
+    game::RegisterGameTypes();
+    game::RegisterTargetTypes();
+    sw::LoadPhysicsSettings(ContentDir() + "/physics.json");
+    sw::ContentDb::SetLayerResolver([](std::string_view name, int& layer) {
+        layer = sw::LayerMask::NameToLayer(name);
+        return layer >= 0;
+    });
+    static const sw::AnimationLibrary anims = sw::LoadAnimationLibrary(ContentDir() + "/anim");
+    game::UseAnimationLibraryForContent(&anims);
+    static const game::MaterialPalette palette = game::MaterialPalette::Load(ContentDir() + "/props/palette.json");
+    palette.Install();
+
+    sw::ContentDb content(world());
+    content.LoadDirectory(ContentDir());
+
+    // The arenas the game scene plays, in order.
+    const nlohmann::json scene = nlohmann::json::parse(ReadFile(fs::path(ContentDir()) / "scenes/game.json"));
+    std::vector<std::string> arenaIds;
+    for (const auto& o : scene["objects"])
+        if (o.value("name", "") == "Levels") arenaIds = o["components"][0]["_arenas"].get<std::vector<std::string>>();
+    ASSERT_GE(arenaIds.size(), 4u);
+
+    std::set<std::string> names, backgrounds;
+    int levels = 0, bosses = 0;
+    for (const std::string& id : arenaIds) {
+        SCOPED_TRACE(id);
+        const game::ArenaAsset* arena = content.Asset<game::ArenaAsset>(id);
+        ASSERT_NE(arena, nullptr);
+        names.insert(arena->ArenaName());
+        backgrounds.insert(arena->ArenaBackground());
+        ASSERT_EQ(arena->Levels().size(), 5u);
+        for (const game::LevelAsset* level : arena->Levels()) {
+            ASSERT_NE(level, nullptr);
+            SCOPED_TRACE(level->id());
+            ASSERT_NE(level->LevelTemplate(), nullptr);
+            ASSERT_EQ(level->StarThreshold().size(), 3u);
+            EXPECT_LT(level->StarThreshold()[0], level->StarThreshold()[1]);
+            EXPECT_LT(level->StarThreshold()[1], level->StarThreshold()[2]);
+            sw::GameObject* built = world().Instantiate(level->LevelTemplate());
+            ASSERT_NE(built, nullptr);
+            const game::GameLevel* gl = built->GetComponent<game::GameLevel>();
+            ASSERT_NE(gl, nullptr);
+            int enemies = 0;
+            for (const auto& t : gl->Targets()) {
+                ASSERT_NE(t.Get(), nullptr) << "a target reference reads null";
+                enemies += t->IsFriendly() ? 0 : 1;
+            }
+            EXPECT_GE(enemies, 1);
+            world().DestroyImmediate(built);
+            ++levels;
+            bosses += level->LevelName().rfind("Boss", 0) == 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GE(levels, 20);
+    EXPECT_GE(bosses, 3);
+    EXPECT_EQ(names.size(), arenaIds.size()) << "every arena has its own name";
+    EXPECT_EQ(backgrounds.size(), arenaIds.size()) << "every arena has its own background";
+    game::MaterialPalette::Uninstall();
+    game::UseAnimationLibraryForContent(nullptr);
+}
+
+#ifdef SW_STEELWIND_EXE
+TEST(CampaignAutoplay, WinsTheFirstLevelHeadless) {
+    const fs::path dir = fs::temp_directory_path() / ("sw_campaign_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    const fs::path report = dir / "report.json";
+    fs::create_directories(dir);
+    const std::string cmd = std::string(SW_STEELWIND_EXE) + " --headless --autoplay --levels 1 --seed 1 --region other --data-dir '" +
+                            (dir / "data").string() + "' --report '" + report.string() + "' > '" + (dir / "out.txt").string() + "' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << ReadFile(dir / "out.txt");
+    const nlohmann::json r = nlohmann::json::parse(ReadFile(report));
+    ASSERT_EQ(r["levels"].size(), 1u);
+    EXPECT_EQ(r["levels"][0]["level"], "training_1");
+    EXPECT_EQ(r["levels"][0]["outcome"], "won");
+    EXPECT_GE(r["levels"][0]["stars"].get<int>(), 1);
+    fs::remove_all(dir);
+}
+#endif
+
+}  // namespace
