@@ -34,6 +34,7 @@
 #include "game/services/services_setup.h"
 #include "game/shared/player_prefs.h"
 #include "game/targets/material_palette.h"
+#include "game/targets/targets_types.h"
 #include "game/ui/audio_manager.h"
 #include "game/ui/ui_demo.h"
 
