@@ -116,7 +116,7 @@ void Image::Populate(UiQuadSink& sink, const Rect& rect, float alpha, float pixe
 void Image::Reflect(Reflector& r) {
     Graphic::Reflect(r);
     r("sprite", spriteName);
-    r("type", type);
+    r("imageType", type);  // "type" names the component in content
     r("fillMethod", fillMethod);
     r("fillOrigin", fillOrigin);
     r("fillAmount", fillAmount);
