@@ -18,6 +18,7 @@
 #include "engine/audio/audio.h"
 #include "engine/content/content_db.h"
 #include "engine/content/validate.h"
+#include "engine/services/notifications.h"
 #include "engine/core/core.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -34,6 +35,7 @@
 #include "game/services/services_setup.h"
 #include "game/shared/player_prefs.h"
 #include "game/targets/material_palette.h"
+#include "game/notifications/dovir_notification_manager.h"
 #include "game/targets/targets_types.h"
 #include "game/ui/audio_manager.h"
 #include "game/ui/ui_demo.h"
@@ -53,6 +55,7 @@ struct Settings {
     bool uiDemo = false;    // --ui-demo: the UI test screen instead of the scene
     bool showcase = false;  // --showcase: the renderer's showcase instead of the game
     bool validate = false;  // --validate: check the content folder and stop
+    bool notifications = false;  // --notifications: list the scheduled reminders and stop
     std::string dataDir;    // empty: sw::DefaultDataDir()
     std::string region;     // consent region override
     std::string audioOut;   // WAV file of the master mix
@@ -151,6 +154,11 @@ const std::vector<Option>& Options() {
         {"--validate", nullptr, "check every content file and scene, print a summary; exit 3 on errors",
          [](Settings& s, const char*) {
              s.validate = true;
+             return std::string();
+         }},
+        {"--notifications", nullptr, "list the scheduled reminder notifications of the data folder, then stop",
+         [](Settings& s, const char*) {
+             s.notifications = true;
              return std::string();
          }},
         {"--showcase", nullptr, "show the renderer's showcase scene instead of the game",
@@ -354,6 +362,8 @@ int main(int argc, char** argv) {
         return rc;
     }
 
+    if (s.notifications) return game::ListNotifications(s.dataDir.empty() ? sw::DefaultDataDir() : fs::path(s.dataDir));
+
     sw::Random::InitState(s.seed);
     const bool playGame = !s.uiDemo && !s.showcase;
     if (playGame)
@@ -389,6 +399,7 @@ int main(int argc, char** argv) {
             std::string error;
             const fs::path dataDir = s.dataDir.empty() ? sw::DefaultDataDir() : fs::path(s.dataDir);
             if (!game::InstallServices(world, {dataDir, s.region, s.autoplay}, &error)) sw::Log::Error(error);
+            sw::LocalNotifications::Shared().SetDataFolder(dataDir);
             if (!LoadGame(world, run)) {
                 game::UninstallServices();
                 return sw::kExitFailure;
