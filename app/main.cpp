@@ -55,7 +55,8 @@ struct Settings {
     bool uiDemo = false;    // --ui-demo: the UI test screen instead of the scene
     bool showcase = false;  // --showcase: the renderer's showcase instead of the game
     bool validate = false;  // --validate: check the content folder and stop
-    bool notifications = false;  // --notifications: list the scheduled reminders and stop
+    bool notifications = false;
+    float holdTimeScale = -1.0f;  // --time-scale: held every frame when >= 0  // --notifications: list the scheduled reminders and stop
     std::string dataDir;    // empty: sw::DefaultDataDir()
     std::string region;     // consent region override
     std::string audioOut;   // WAV file of the master mix
@@ -154,6 +155,14 @@ const std::vector<Option>& Options() {
         {"--validate", nullptr, "check every content file and scene, print a summary; exit 3 on errors",
          [](Settings& s, const char*) {
              s.validate = true;
+             return std::string();
+         }},
+        {"--time-scale", "S", "hold the game's time scale at S (0.05..1), e.g. to listen to slow motion",
+         [](Settings& s, const char* v) {
+             char* end = nullptr;
+             const double t = std::strtod(v, &end);
+             if (end == v || *end || !(t >= 0.05 && t <= 1.0)) return std::string("expects a number from 0.05 to 1");
+             s.holdTimeScale = static_cast<float>(t);
              return std::string();
          }},
         {"--notifications", nullptr, "list the scheduled reminder notifications of the data folder, then stop",
@@ -372,6 +381,11 @@ int main(int argc, char** argv) {
     int rc = sw::kExitOk;
     {
         sw::World world;
+        if (s.holdTimeScale >= 0.0f)
+            world.beforeFrame = [t = s.holdTimeScale] {
+                sw::Time.timeScale = t;
+                sw::Time.fixedDeltaTime = 0.02f * t;
+            };
         auto* input = world.AddSystem<sw::InputSystem>();
         if (!s.script.empty()) {
             sw::PointerTimeline timeline;

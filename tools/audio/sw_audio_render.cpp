@@ -317,6 +317,10 @@ int Measure(const std::string& path) {
                     100.0 * static_cast<double>(hot) / static_cast<double>(std::max<size_t>(1, part.size())));
     };
     print("all", 0, static_cast<size_t>(wav.frames));
+    const double total = sw::BandEnergy(wav.samples, wav.channels, 0.0, 22050.0);
+    const double high = sw::BandEnergy(wav.samples, wav.channels, 4000.0, 22050.0);
+    std::printf("energy above 4 kHz: %.4f of the total (%.1f dB)\n", total > 0 ? high / total : 0.0,
+                total > 0 && high > 0 ? 10.0 * std::log10(high / total) : -200.0);
     for (int64_t s = 0; s < wav.frames; s += wav.sampleRate) {
         const std::string label = std::to_string(s / wav.sampleRate) + "s";
         print(label.c_str(), static_cast<size_t>(s), static_cast<size_t>(std::min<int64_t>(wav.frames, s + wav.sampleRate)));
