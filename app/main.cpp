@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include <chrono>
@@ -303,6 +304,11 @@ void LoadLibraries(const fs::path& dir, GameRun& run) {
         return layer >= 0;
     });
     run.sounds = sw::LoadSoundLibrary((dir / "sounds.json").string());
+    // Content names clips by their sound name ("music_arena").
+    sw::ContentDb::SetExternalAssetLookup(std::type_index(typeid(sw::AudioClip)), "sounds",
+                                          [sounds = &run.sounds](std::string_view id) -> sw::Object* {
+                                              return const_cast<sw::AudioClip*>(sounds->Find(id));
+                                          });
     run.animations = sw::LoadAnimationLibrary(dir / "anim");
     game::UseAnimationLibraryForContent(&run.animations);
     run.palette = game::MaterialPalette::Load((dir / "props" / "palette.json").string());

@@ -73,6 +73,31 @@ void ContentRules::AddFileCheck(std::string relPath, FileCheck check) {
     fileChecks_.emplace_back(std::move(relPath), std::move(check));
 }
 
+void ContentRules::AddCount(std::string one, std::string many, Counter counter) {
+    for (NamedCounter& c : counters_)
+        if (c.one == one && c.many == many) {
+            c.counter = std::move(counter);
+            return;
+        }
+    counters_.push_back({std::move(one), std::move(many), std::move(counter)});
+}
+
+std::vector<ContentRules::Count> ContentRules::Counts(const ContentDb& content, ContentReport& report) const {
+    std::vector<Count> out;
+    out.reserve(counters_.size());
+    for (const NamedCounter& c : counters_) {
+        size_t n = 0;
+        try {
+            n = c.counter(content);
+        } catch (const std::exception& e) {
+            report.Error(kRulesFile, "", "counting the " + c.many + " failed: " + e.what());
+            n = 0;
+        }
+        out.push_back({c.one, c.many, n});
+    }
+    return out;
+}
+
 void ContentRules::ReserveIds(std::string reason, std::vector<std::string> ids) {
     Add("reserved ids: " + reason,
         [reason, ids = std::move(ids)](const ContentDb& content, ContentReport& report) {
@@ -235,6 +260,7 @@ void ContentRules::Run(const ContentDb& content, ContentReport& report) const {
 void ContentRules::Clear() {
     checks_.clear();
     fileChecks_.clear();
+    counters_.clear();
 }
 
 }  // namespace sw

@@ -25,6 +25,12 @@ class ContentRules {
 public:
     using Check = std::function<void(const ContentDb& content, ContentReport& report)>;
     using FileCheck = std::function<void(const Json& doc, const std::string& file, ContentReport& report)>;
+    using Counter = std::function<size_t(const ContentDb& content)>;
+    // One extra figure of the validator's summary line: "20 campaign levels".
+    struct Count {
+        std::string one, many;  // "campaign level", "campaign levels"
+        size_t value = 0;
+    };
 
     // The rules `steelwind --validate` applies.
     static ContentRules& Global();
@@ -35,6 +41,12 @@ public:
     // Checks a JSON file that is no template, scene or asset, by its path
     // below the content folder ("physics.json").
     void AddFileCheck(std::string relPath, FileCheck check);
+    // Adds a figure to the summary line, after the scenes, in the order added;
+    // adding the same names again replaces the earlier counter.
+    void AddCount(std::string one, std::string many, Counter counter);
+    // The added figures over the loaded content; a counter that throws counts 0
+    // and reports an error.
+    std::vector<Count> Counts(const ContentDb& content, ContentReport& report) const;
 
     // Asset ids may not be any of `ids`; `reason` ends the message
     // ("the id "tutorial" is <reason>").
@@ -51,10 +63,16 @@ public:
     void Run(const ContentDb& content, ContentReport& report) const;
     void Clear();
     size_t CheckCount() const { return checks_.size() + fileChecks_.size(); }
+    size_t CounterCount() const { return counters_.size(); }
 
 private:
     std::vector<std::pair<std::string, Check>> checks_;
     std::vector<std::pair<std::string, FileCheck>> fileChecks_;
+    struct NamedCounter {
+        std::string one, many;
+        Counter counter;
+    };
+    std::vector<NamedCounter> counters_;
 };
 
 }  // namespace sw

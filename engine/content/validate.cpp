@@ -12,8 +12,10 @@ std::string Count(size_t n, const char* one, const char* many) {
 }  // namespace
 
 std::string ValidateSummary::Line() const {
-    return "content: " + Count(templates, "template", "templates") + ", " + Count(assets, "asset", "assets") +
-           ", " + Count(scenes, "scene", "scenes") + ", " + Count(errors, "error", "errors");
+    std::string line = "content: " + Count(templates, "template", "templates") + ", " +
+                       Count(assets, "asset", "assets") + ", " + Count(scenes, "scene", "scenes") + ", ";
+    for (const ContentRules::Count& c : counts) line += Count(c.value, c.one.c_str(), c.many.c_str()) + ", ";
+    return line + Count(errors, "error", "errors");
 }
 
 ValidateSummary ValidateContent(const std::filesystem::path& contentDir, const ContentRules& rules) {
@@ -26,6 +28,7 @@ ValidateSummary ValidateContent(const std::filesystem::path& contentDir, const C
     s.templates = content.TemplateCount();
     s.assets = content.AssetCount();
     s.scenes = content.SceneCount();
+    s.counts = rules.Counts(content, content.report());
     s.errors = content.report().ErrorCount();
     return s;
 }

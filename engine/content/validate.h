@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/content/content_rules.h"
 
@@ -14,7 +15,9 @@ struct ValidateSummary {
     size_t assets = 0;
     size_t scenes = 0;
     size_t errors = 0;
-    // "content: 12 templates, 30 assets, 1 scene, 0 errors"
+    // Figures the content rules add (ContentRules::AddCount), shown after the scenes.
+    std::vector<ContentRules::Count> counts;
+    // "content: 12 templates, 30 assets, 1 scene, 20 campaign levels, 0 errors"
     std::string Line() const;
 };
 

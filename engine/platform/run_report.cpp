@@ -37,6 +37,7 @@ RunReport::Summary RunReport::Summarise(std::vector<double> v) {
     };
     s.median = rank(0.5);
     s.p95 = rank(0.95);
+    s.p99 = rank(0.99);
     s.max = v.back();
     s.mean = std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
     return s;
@@ -50,6 +51,7 @@ nlohmann::ordered_json RunReport::ToJson() const {
         ordered_json j;
         j["median"] = r3(s.median);
         j["p95"] = r3(s.p95);
+        j["p99"] = r3(s.p99);
         j["max"] = r3(s.max);
         j["mean"] = r3(s.mean);
         return j;
@@ -59,6 +61,7 @@ nlohmann::ordered_json RunReport::ToJson() const {
         ordered_json j;
         j["median"] = s.median;
         j["p95"] = s.p95;
+        j["p99"] = s.p99;
         j["max"] = s.max;
         j["mean"] = std::round(s.mean * 10.0) / 10.0;
         return j;

@@ -25,7 +25,7 @@ public:
     bool Write(const std::string& path, std::string& error) const;
 
     struct Summary {
-        double median = 0.0, p95 = 0.0, max = 0.0, mean = 0.0;
+        double median = 0.0, p95 = 0.0, p99 = 0.0, max = 0.0, mean = 0.0;
     };
     // Nearest-rank percentiles; an empty series summarises to zeros.
     static Summary Summarise(std::vector<double> values);

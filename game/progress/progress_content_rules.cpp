@@ -1,8 +1,11 @@
 #include "game/progress/progress_content_rules.h"
 
+#include <set>
 #include <string>
 
+#include "game/progress/arena_asset.h"
 #include "game/progress/level_asset.h"
+#include "game/progress/level_manager.h"
 
 namespace game {
 namespace {
@@ -44,9 +47,37 @@ void CheckLevelStarThresholds(const sw::ContentDb& content, sw::ContentReport& r
     }
 }
 
+size_t CountCampaignLevels(const sw::ContentDb& content) {
+    std::set<const LevelAsset*> levels;
+    std::vector<const sw::GameObject*> open = content.TemplateRoots();
+    while (!open.empty()) {
+        const sw::GameObject* g = open.back();
+        open.pop_back();
+        for (sw::Transform* child : g->transform()->children()) open.push_back(child->gameObject());
+        for (const auto& c : g->components()) {
+            const auto* manager = dynamic_cast<const LevelManager*>(c.get());
+            if (!manager || !content.OriginOf(manager)) continue;  // copies count at their source
+            for (const ArenaAsset* arena : manager->Arenas())
+                if (arena)
+                    for (const LevelAsset* level : arena->Levels())
+                        if (level) levels.insert(level);
+        }
+    }
+    return levels.size();
+}
+
+size_t CountBossLevels(const sw::ContentDb& content) {
+    size_t n = 0;
+    for (const LevelAsset* level : content.Assets<LevelAsset>())
+        if (level->IsSpecialLevel()) ++n;
+    return n;
+}
+
 void RegisterProgressContentRules(sw::ContentRules& rules) {
     rules.RequireReference("LevelAsset", "_levelTemplate");
     rules.Add("star thresholds follow the targets", &CheckLevelStarThresholds);
+    rules.AddCount("campaign level", "campaign levels", &CountCampaignLevels);
+    rules.AddCount("boss level", "boss levels", &CountBossLevels);
 }
 
 }  // namespace game

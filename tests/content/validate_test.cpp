@@ -58,6 +58,23 @@ TEST_F(Validate, CleanContentCountsWhatLoadedAndExitsZero) {
                                                  ": no such content folder"});
 }
 
+TEST_F(Validate, RulesAddTheirFiguresBeforeTheErrors) {
+    ContentRules rules;
+    rules.AddCount("linked asset", "linked assets", [](const ContentDb& c) {
+        size_t n = 0;
+        for (const TestAsset* a : c.Assets<TestAsset>()) n += a->_next ? 1 : 0;
+        return n;
+    });
+    rules.AddCount("scene file", "scene files", [](const ContentDb&) -> size_t { return 7; });
+    rules.AddCount("scene file", "scene files", [](const ContentDb& c) { return c.SceneCount(); });  // replaces
+    rules.AddCount("broken count", "broken counts", [](const ContentDb&) -> size_t {
+        throw std::runtime_error("no arenas");
+    });
+    EXPECT_EQ(ValidateContent(kFixtures / "valid", rules).Line(),
+              "content: 3 templates, 2 assets, 1 scene, 1 linked asset, 1 scene file, 0 broken counts, 1 error");
+    EXPECT_EQ(Errors(), std::vector<std::string>{"content rules: counting the broken counts failed: no arenas"});
+}
+
 TEST_F(Validate, TheValidFixtureLoadsIntoAGame) {
     ASSERT_TRUE(db().LoadDirectory(kFixtures / "valid"));
     db().LoadScene("scenes/game");

@@ -118,6 +118,32 @@ TEST_F(StarRuleTest, ValidationNamesTheLevelsThatBreakTheRule) {
                          "_targets list, so its star thresholds cannot be checked"}));
 }
 
+TEST_F(StarRuleTest, TheSummaryCountsCampaignAndBossLevels) {
+    Add("stages/s1.json", StageWithTargets("s1", 1));
+    for (const char* id : {"a1", "a2", "b1", "loose"})
+        Add(std::string("levels/") + id + ".json", LevelJson(id, {16, 32, 50}, "stages/s1"));
+    Add("levels/boss_a.json", LevelJson("boss_a", {16, 32, 50}, "stages/s1", true));
+    Add("levels/boss_b.json", LevelJson("boss_b", {16, 32, 50}, "stages/s1", true));
+    Add("arenas/a.json", ArenaJson("arena_a", {"a1", "a2"}));
+    Add("arenas/b.json", ArenaJson("arena_b", {"b1", "a2"}));  // a level listed twice counts once
+    Add("arenas/c.json", ArenaJson("arena_c", {"loose"}));      // outside the campaign
+    Add("managers.json", R"({"kind": "template", "name": "managers",
+        "components": [{"type": "LevelManager", "_arenas": ["arena_a", "arena_b"]}]})");
+    Add("copy.json", R"({"kind": "template", "name": "copy", "objects": [{"template": "managers"}]})");
+    Build();
+    sw::ContentRules rules;
+    RegisterProgressContentRules(rules);
+    RegisterProgressContentRules(rules);
+    sw::ContentReport report;
+    const std::vector<sw::ContentRules::Count> counts = rules.Counts(*content, report);
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_EQ(counts[0].many, "campaign levels");
+    EXPECT_EQ(counts[0].value, 3u);
+    EXPECT_EQ(counts[1].many, "boss levels");
+    EXPECT_EQ(counts[1].value, 2u);
+    EXPECT_EQ(report.ErrorCount(), 0u);
+}
+
 // The tool on a scratch copy of a content folder.
 class StarToolTest : public ::testing::Test {
 protected:

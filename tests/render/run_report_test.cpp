@@ -11,18 +11,23 @@ namespace {
 TEST(RunReport, PercentilesAreNearestRank) {
     struct Case {
         std::vector<double> values;
-        double median, p95;
+        double median, p95, p99;
     };
+    // 1..200 shuffled by a stride: rank 190 and rank 198 tell p95 and p99 apart.
+    std::vector<double> twoHundred;
+    for (int i = 0; i < 200; ++i) twoHundred.push_back((i * 37) % 200 + 1);
     const Case cases[] = {
-        {{}, 0, 0},
-        {{5}, 5, 5},
-        {{4, 1, 3, 2}, 2, 4},
-        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 100}, 10, 19},
+        {{}, 0, 0, 0},
+        {{5}, 5, 5, 5},
+        {{4, 1, 3, 2}, 2, 4, 4},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 100}, 10, 19, 100},
+        {twoHundred, 100, 190, 198},
     };
     for (const Case& c : cases) {
         const RunReport::Summary s = RunReport::Summarise(c.values);
         EXPECT_EQ(s.median, c.median);
         EXPECT_EQ(s.p95, c.p95);
+        EXPECT_EQ(s.p99, c.p99);
     }
 }
 
@@ -37,6 +42,9 @@ TEST(RunReport, WritesTimingsThenAddedSections) {
     EXPECT_EQ(j["timings"]["frames"], 2);
     EXPECT_DOUBLE_EQ(j["timings"]["simulationMs"]["median"].get<double>(), 4.0);
     EXPECT_DOUBLE_EQ(j["timings"]["renderMs"]["p95"].get<double>(), 20.0);
+    for (const char* series : {"frameMs", "simulationMs", "renderMs", "drawCallsPerFrame", "trianglesPerFrame"})
+        EXPECT_TRUE(j["timings"][series].contains("p99")) << series;
+    EXPECT_DOUBLE_EQ(j["timings"]["frameMs"]["p99"].get<double>(), 26.0);
     EXPECT_DOUBLE_EQ(j["timings"]["drawCallsPerFrame"]["max"].get<double>(), 90.0);
     EXPECT_EQ(j["levels"]["completed"], 3);
     std::vector<std::string> keys;
