@@ -18,28 +18,28 @@ const AudioClip* SoundLibrary::Find(std::string_view name) const {
 
 SoundLibrary ParseSoundLibrary(std::string_view jsonText, std::string_view fileLabel, std::string_view only) {
     SoundLibrary lib;
-    synth::SoundFileSpec spec;
-    synth::ParseSoundFile(jsonText, fileLabel, only, spec, lib.errors_);
-    lib.mixerVolumesDb_ = spec.mixerVolumesDb;
+    synth::SoundFileSpec desc;
+    synth::ParseSoundFile(jsonText, fileLabel, only, desc, lib.errors_);
+    lib.mixerVolumesDb_ = desc.mixerVolumesDb;
 
     // Sounds are independent and each is a pure function of its recipe, so they
     // render in parallel without changing a sample.
-    std::vector<std::vector<float>> pcm(spec.sounds.size());
+    std::vector<std::vector<float>> pcm(desc.sounds.size());
     const size_t workers =
-        std::min<size_t>(spec.sounds.size(), std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+        std::min<size_t>(desc.sounds.size(), std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < spec.sounds.size();)
-            pcm[i] = synth::RenderSound(spec, spec.sounds[i]);
+        for (size_t i; (i = next.fetch_add(1)) < desc.sounds.size();)
+            pcm[i] = synth::RenderSound(desc, desc.sounds[i]);
     };
     std::vector<std::thread> threads;
     for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
     work();
     for (auto& t : threads) t.join();
 
-    for (size_t i = 0; i < spec.sounds.size(); ++i)
+    for (size_t i = 0; i < desc.sounds.size(); ++i)
         lib.clips_.push_back(
-            std::make_unique<AudioClip>(spec.sounds[i].name, spec.sounds[i].channels, std::move(pcm[i])));
+            std::make_unique<AudioClip>(desc.sounds[i].name, desc.sounds[i].channels, std::move(pcm[i])));
     for (const std::string& e : lib.errors_) Log::Error(e);
     return lib;
 }

@@ -229,23 +229,23 @@ dsp::Svf::Mode SvfMode(FilterMode m) {
 }
 
 struct FilterState {
-    const FilterSpec* spec = nullptr;
+    const FilterSpec* desc = nullptr;
     CurveReader cutoff;
     dsp::Svf s[2];
     void Update(float t, float track) {
-        const float fc = cutoff.At(t) * (spec->track ? track : 1.0f);
-        if (spec->poles == 4 && spec->mode != FilterMode::Bandpass) {
-            s[0].Set(fc, dsp::kButterQ1 * spec->q / 0.7071f, kSr);
-            s[1].Set(fc, dsp::kButterQ2 * spec->q / 0.7071f, kSr);
+        const float fc = cutoff.At(t) * (desc->track ? track : 1.0f);
+        if (desc->poles == 4 && desc->mode != FilterMode::Bandpass) {
+            s[0].Set(fc, dsp::kButterQ1 * desc->q / 0.7071f, kSr);
+            s[1].Set(fc, dsp::kButterQ2 * desc->q / 0.7071f, kSr);
         } else {
-            s[0].Set(fc, spec->q, kSr);
-            s[1].Set(fc, spec->q, kSr);
+            s[0].Set(fc, desc->q, kSr);
+            s[1].Set(fc, desc->q, kSr);
         }
     }
     float Process(float x) {
-        const dsp::Svf::Mode m = SvfMode(spec->mode);
+        const dsp::Svf::Mode m = SvfMode(desc->mode);
         x = s[0].Process(x, m);
-        if (spec->poles == 4) x = s[1].Process(x, m);
+        if (desc->poles == 4) x = s[1].Process(x, m);
         return x;
     }
 };
@@ -373,7 +373,7 @@ void Renderer::RenderVoices(const LayerSpec& L, const Context& ctx, uint64_t see
 
         std::vector<FilterState> filters(L.filters.size());
         for (size_t i = 0; i < filters.size(); ++i) {
-            filters[i].spec = &L.filters[i];
+            filters[i].desc = &L.filters[i];
             filters[i].cutoff = CurveReader(&L.filters[i].cutoff, Combine(vs, 100 + i));
         }
         FormantBank formants;
@@ -432,7 +432,7 @@ void Renderer::FinishLayer(const LayerSpec& L, uint64_t seed, Buffer& layer, Buf
     for (int c = 0; c < layer.channels; ++c) {
         std::vector<FilterState> filters(L.filters.size());
         for (size_t i = 0; i < filters.size(); ++i) {
-            filters[i].spec = &L.filters[i];
+            filters[i].desc = &L.filters[i];
             filters[i].cutoff = CurveReader(&L.filters[i].cutoff, Combine(seed, 100 + i));
         }
         CurveReader amp(&L.amp, Combine(seed, 4));
@@ -610,11 +610,11 @@ void Reverb(const EffectSpec& e, Buffer& b) {
     }
 }
 
-void ApplyFilter(const FilterSpec& spec, uint64_t seed, Buffer& b) {
+void ApplyFilter(const FilterSpec& desc, uint64_t seed, Buffer& b) {
     for (int c = 0; c < b.channels; ++c) {
         FilterState f;
-        f.spec = &spec;
-        f.cutoff = CurveReader(&spec.cutoff, seed);
+        f.desc = &desc;
+        f.cutoff = CurveReader(&desc.cutoff, seed);
         auto& d = b.data[c];
         for (int i = 0; i < b.frames; ++i) {
             if ((i % kControl) == 0) f.Update(static_cast<float>(i) / kSr, 1.0f);

@@ -15,11 +15,11 @@ protected:
     // Builds the catalogue and a lone EquipmentManager; `seed` runs before it loads.
     void Start(const std::function<void()>& seed = {}) {
         AddCatalogue();
-        ManagersSpec spec;
-        spec.levels = spec.score = spec.stats = spec.player = false;
-        spec.items = CatalogueIds();
-        spec.granted = GrantedIds();
-        Add("test/managers.json", Managers(spec));
+        ManagersSpec setup;
+        setup.levels = setup.score = setup.stats = setup.player = false;
+        setup.items = CatalogueIds();
+        setup.granted = GrantedIds();
+        Add("test/managers.json", Managers(setup));
         Build();
         if (seed) seed();
         EquipmentEvents::Equipped.Subscribe([this](const EquipmentAsset* e) { events.push_back("+" + e->Id()); });

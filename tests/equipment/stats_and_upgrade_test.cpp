@@ -18,12 +18,12 @@ class UpgradeTest : public ProgressTest {
 protected:
     void Start(int coins, const std::function<void()>& seed = {}) {
         AddCatalogue();
-        ManagersSpec spec;
-        spec.levels = spec.score = false;
-        spec.upgrade = true;
-        spec.items = CatalogueIds();
-        spec.startCoins = coins;
-        Add("test/managers.json", Managers(spec));
+        ManagersSpec setup;
+        setup.levels = setup.score = false;
+        setup.upgrade = true;
+        setup.items = CatalogueIds();
+        setup.startCoins = coins;
+        Add("test/managers.json", Managers(setup));
         Build();
         if (seed) seed();
         Spawn("test/managers");

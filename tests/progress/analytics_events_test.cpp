@@ -19,12 +19,12 @@ protected:
     void SetUp() override {
         AddCampaign();
         AddCatalogue();
-        ManagersSpec spec;
-        spec.arenas = {"arena_a", "arena_b"};
-        spec.items = CatalogueIds();
-        spec.upgrade = true;
-        spec.startCoins = 200;
-        Add("test/managers.json", Managers(spec));
+        ManagersSpec setup;
+        setup.arenas = {"arena_a", "arena_b"};
+        setup.items = CatalogueIds();
+        setup.upgrade = true;
+        setup.startCoins = 200;
+        Add("test/managers.json", Managers(setup));
         Build();
         Spawn("test/managers");
         Step(1);

@@ -20,10 +20,10 @@ class LevelTest : public ProgressTest {
 protected:
     void Start(const std::function<void()>& seed = {}, const std::vector<std::string>& arenas = {"arena_a", "arena_b"}) {
         AddCampaign();
-        ManagersSpec spec;
-        spec.arenas = arenas;
-        spec.equipment = spec.player = spec.stats = false;
-        Add("test/managers.json", Managers(spec));
+        ManagersSpec setup;
+        setup.arenas = arenas;
+        setup.equipment = setup.player = setup.stats = false;
+        Add("test/managers.json", Managers(setup));
         Build();
         if (seed) seed();
         Spawn("test/managers");
@@ -211,11 +211,11 @@ TEST(ProgressKill, AResultAndAnEquipSurviveAKilledProcess) {
             PlayerPrefs::SetStore(db.get());
             AddCampaign();
             AddCatalogue();
-            ManagersSpec spec;
-            spec.arenas = {"arena_a", "arena_b"};
-            spec.items = CatalogueIds();
-            spec.granted = GrantedIds();
-            Add("test/managers.json", Managers(spec));
+            ManagersSpec setup;
+            setup.arenas = {"arena_a", "arena_b"};
+            setup.items = CatalogueIds();
+            setup.granted = GrantedIds();
+            Add("test/managers.json", Managers(setup));
             Build();
             Spawn("test/managers");
             Step(1);

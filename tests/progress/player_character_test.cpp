@@ -17,12 +17,12 @@ protected:
     // Builds the managers with the catalogue; `seed` runs before they load.
     void Start(const std::function<void()>& seed = {}) {
         AddCatalogue();
-        ManagersSpec spec;
-        spec.levels = false;
-        spec.score = false;
-        spec.items = CatalogueIds();
-        spec.granted = GrantedIds();
-        Add("test/managers.json", Managers(spec));
+        ManagersSpec setup;
+        setup.levels = false;
+        setup.score = false;
+        setup.items = CatalogueIds();
+        setup.granted = GrantedIds();
+        Add("test/managers.json", Managers(setup));
         Build();
         if (seed) seed();
         Spawn("test/managers");

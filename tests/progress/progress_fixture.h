@@ -48,7 +48,7 @@ struct ManagersSpec {
     int startCoins = 0;
     bool levels = true, score = true, equipment = true, stats = true, player = true, upgrade = false;
 };
-std::string Managers(const ManagersSpec& spec);
+std::string Managers(const ManagersSpec& setup);
 
 // A level asset; `stage` is a template id ("" for none).
 std::string LevelJson(const std::string& id, const std::vector<int>& thresholds, const std::string& stage,

@@ -19,11 +19,11 @@ protected:
     void SetUp() override {
         AddCampaign();
         AddCatalogue();
-        ManagersSpec spec;
-        spec.arenas = {"arena_a", "arena_b"};
-        spec.items = CatalogueIds();
-        spec.granted = GrantedIds();
-        Add("test/managers.json", Managers(spec));
+        ManagersSpec setup;
+        setup.arenas = {"arena_a", "arena_b"};
+        setup.items = CatalogueIds();
+        setup.granted = GrantedIds();
+        Add("test/managers.json", Managers(setup));
         Build();
         Spawn("test/managers");
         levels = LevelManager::Instance();
