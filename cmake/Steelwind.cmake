@@ -5,6 +5,11 @@ set(SW_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wcast-align -Woverl
     -Wimplicit-fallthrough)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND SW_WARNINGS -Wshadow=local)
+  # g++ 12 at -O3 reports "literal" + std::string&& inside libstdc++ as an
+  # overlapping memcpy (GCC bug 105651), a false positive in every Release build.
+  if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND SW_WARNINGS -Wno-restrict)
+  endif()
 endif()
 
 if(SW_SANITIZE)
