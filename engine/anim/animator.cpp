@@ -456,23 +456,7 @@ void Animator::Evaluate(float deltaTime) {
 }
 
 void Animator::DispatchEvents() {
-    // A handler that evaluates this Animator by hand does not dispatch again.
-    if (pending_.empty() || dispatching_.size() > 0) return;
-    dispatching_.swap(pending_);
-    pending_.clear();
-    Ref<Animator> self(this);
-    for (size_t i = 0;; ++i) {
-        if (!self || i >= dispatching_.size()) break;
-        const anim_detail::PendingEvent pe = dispatching_[i];
-        if (events.Dispatch(gameObject(), *pe.event)) continue;
-        if (!self) break;
-        const std::string& fn = pe.event->functionName;
-        if (std::find(warnedEvents_.begin(), warnedEvents_.end(), fn) != warnedEvents_.end()) continue;
-        warnedEvents_.push_back(fn);
-        Log::Warning("Animation event '" + fn + "' of clip '" + pe.clip->name() + "' on '" +
-                     gameObject()->name() + "' has no receiver");
-    }
-    if (self) dispatching_.clear();
+    anim_detail::DispatchPendingEvents(this, events, pending_, dispatching_, warnedEvents_);
 }
 
 }  // namespace sw

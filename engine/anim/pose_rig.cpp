@@ -5,7 +5,29 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/log.h"
+
 namespace sw::anim_detail {
+
+void DispatchPendingEvents(Component* owner, AnimationEventHandlers& handlers, std::vector<PendingEvent>& pending,
+                           std::vector<PendingEvent>& dispatching, std::vector<std::string>& warned) {
+    if (pending.empty() || !dispatching.empty()) return;
+    dispatching.swap(pending);
+    pending.clear();
+    Ref<Component> self(owner);
+    for (size_t i = 0;; ++i) {
+        if (!self || i >= dispatching.size()) break;
+        const PendingEvent pe = dispatching[i];
+        if (handlers.Dispatch(owner->gameObject(), *pe.event)) continue;
+        if (!self) break;
+        const std::string& fn = pe.event->functionName;
+        if (std::find(warned.begin(), warned.end(), fn) != warned.end()) continue;
+        warned.push_back(fn);
+        Log::Warning("Animation event '" + fn + "' of clip '" + pe.clip->name() + "' on '" +
+                     owner->gameObject()->name() + "' has no receiver");
+    }
+    if (self) dispatching.clear();
+}
 namespace {
 
 constexpr float kFull = 0.9999f;  // a channel this covered needs nothing from underneath

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/anim/clip.h"
+#include "engine/anim/events.h"
 #include "engine/core/gameobject.h"
 #include "engine/core/object.h"
 
@@ -35,6 +36,12 @@ struct PendingEvent {
 // exactly at `from` when `includeFrom` (the first evaluation of a fresh start).
 void CollectEvents(const AnimationClip* clip, double from, double to, bool loop, bool includeFrom,
                    std::vector<PendingEvent>& out);
+// Delivers the events collected for `owner` (an Animator or Animation) to its
+// handlers, warning once per function name nobody receives. A handler may
+// destroy the owner: the queues belong to it, so nothing is touched after that.
+// A handler that evaluates the owner again does not dispatch again.
+void DispatchPendingEvents(Component* owner, AnimationEventHandlers& handlers, std::vector<PendingEvent>& pending,
+                           std::vector<PendingEvent>& dispatching, std::vector<std::string>& warned);
 // Clip-local sampling time for an unwrapped play time.
 float ClipSampleTime(double time, float length, bool loop);
 
