@@ -360,4 +360,53 @@ BENCHMARK(BM_RagdollsEngineWorldBare)->Arg(100)->Arg(400)->Unit(benchmark::kMill
 BENCHMARK(BM_RagdollsBareBullet)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 BENCHMARK(BM_RagdollsInterleaved)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
+// ---------------------------------------------------------------- stands that breathe
+
+// Rows of spectators as the stands have them: each row's scale bobs every
+// frame, each spectator three kinematic bodies (hips, chest, head) linked by
+// character joints over a static seat. Measures a World frame.
+void BM_BreathingStands(benchmark::State& state) {
+    sw::World world;
+    world.headlessDelta = kFrameStep;
+    world.AddSystem<sw::PhysicsSystem>();
+    std::vector<sw::Transform*> rows;
+    const int perRow = 10;
+    for (int r = 0; r < static_cast<int>(state.range(0)) / perRow; ++r) {
+        sw::GameObject* row = world.CreateGameObject("row");
+        row->transform()->set_position(Vector3(0, 1.0f + static_cast<float>(r), 8.0f + static_cast<float>(r)));
+        rows.push_back(row->transform());
+        for (int i = 0; i < perRow; ++i) {
+            sw::GameObject* seat = world.CreateGameObject("seat");
+            seat->transform()->SetParent(row->transform(), false);
+            seat->transform()->set_localPosition(Vector3(static_cast<float>(i) - 5.0f, 0, 0));
+            seat->AddComponent<sw::BoxCollider>()->set_size(Vector3(0.7f, 0.06f, 0.36f));
+            sw::Transform* parent = seat->transform();
+            sw::Rigidbody* last = nullptr;
+            for (int k = 0; k < 3; ++k) {
+                sw::GameObject* part = world.CreateGameObject(k == 0 ? "Hips" : k == 1 ? "Chest" : "Head");
+                part->transform()->SetParent(parent, false);
+                part->transform()->set_localPosition(Vector3(0, 0.25f, 0));
+                if (k < 2)
+                    part->AddComponent<sw::BoxCollider>()->set_size(Vector3(0.3f, 0.22f, 0.24f));
+                else
+                    part->AddComponent<sw::SphereCollider>()->set_radius(0.13f);
+                auto* body = part->AddComponent<sw::Rigidbody>();
+                body->set_isKinematic(true);
+                if (last) part->AddComponent<sw::CharacterJoint>()->set_connectedBody(last);
+                last = body;
+                parent = part->transform();
+            }
+        }
+    }
+    float t = 0.0f;
+    for (auto _ : state) {
+        t += kFrameStep;
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i]->set_localScale(Vector3(1.0f, 1.0f + 0.03f * std::sin(t * 6.0f + static_cast<float>(i)), 1.0f));
+        world.Frame(kFrameStep);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BreathingStands)->Arg(60)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/core/core.h"
+#include "engine/platform/platform.h"
 #include "engine/render/render.h"
 
 namespace {
@@ -67,5 +68,71 @@ void BM_ScreenPointToRay(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScreenPointToRay);
+
+// A whole rendered frame on the GL renderer at 540x960, of a crowd like the
+// stands': n figures, each a root with a five-deep chain and four meshes per
+// link, each part with its own tinted material copy. The second argument turns
+// instancing on (1) or off (0). Reports the frame's CPU work apart from the
+// time inside the driver's draw calls and the wait for the GPU (counters, ms
+// per frame).
+void BM_RenderCrowdFrame(benchmark::State& state) {
+    OffscreenGl gl(540, 960);
+    if (!gl.ok()) {
+        state.SkipWithError(gl.error().c_str());
+        return;
+    }
+    Log::SetQuiet(true);
+    World world;
+    RenderSystem* render = world.AddSystem<RenderSystem>();
+    render->set_measureGpuWait(true);
+    render->set_instancing(state.range(1) != 0);
+    std::string error;
+    if (!render->AttachGpu(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    GameObject* c = world.CreateGameObject("Main Camera");
+    c->set_tag("MainCamera");
+    c->AddComponent<Camera>()->fieldOfView = 60.0f;
+    c->transform()->set_position({0.0f, 4.0f, -12.0f});
+    GameObject* sun = world.CreateGameObject("Sun");
+    sun->AddComponent<Light>();
+    sun->transform()->set_eulerAngles({50.0f, 30.0f, 0.0f});
+    Rng rng(5);
+    for (int i = 0; i < state.range(0); ++i) {
+        GameObject* root = world.CreateGameObject("Figure");
+        root->transform()->set_position({rng.Range(-12.0f, 12.0f), 0.0f, rng.Range(0.0f, 20.0f)});
+        Transform* at = root->transform();
+        for (int depth = 0; depth < 5; ++depth) {
+            GameObject* link = world.CreateGameObject("Link");
+            link->transform()->SetParent(at, false);
+            link->transform()->set_localPosition({0.0f, 0.3f, 0.0f});
+            for (int k = 0; k < 4; ++k) {
+                GameObject* part = world.CreateGameObject("Part");
+                part->transform()->SetParent(link->transform(), false);
+                part->transform()->set_localPosition({0.1f * static_cast<float>(k) - 0.15f, 0.0f, 0.0f});
+                auto* mr = part->AddComponent<MeshRenderer>();
+                mr->shape = {MeshShapeKind::Box, Vector3(0.1f), 12};
+                mr->material()->color = Color(rng.Range(0.3f, 1.0f), rng.Range(0.3f, 1.0f), rng.Range(0.3f, 1.0f));
+            }
+            at = link->transform();
+        }
+    }
+    double ours = 0.0, driver = 0.0, wait = 0.0;
+    for (auto _ : state) {
+        world.Frame(1.0f / 60.0f);
+        const RenderStats& st = render->stats();
+        driver += st.driverDrawSeconds;
+        wait += st.gpuWaitSeconds;
+        ours += render->lastRenderSeconds() - st.driverDrawSeconds - st.gpuWaitSeconds;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ourCpuMs"] = ours / n * 1e3;
+    state.counters["driverDrawMs"] = driver / n * 1e3;
+    state.counters["gpuWaitMs"] = wait / n * 1e3;
+    state.counters["drawCalls"] = render->stats().drawCalls;
+    render->DetachGpu();
+}
+BENCHMARK(BM_RenderCrowdFrame)->Args({60, 0})->Args({60, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -27,10 +27,17 @@ SoundLibrary ParseSoundLibrary(std::string_view jsonText, std::string_view fileL
     std::vector<std::vector<float>> pcm(desc.sounds.size());
     const size_t workers =
         std::min<size_t>(desc.sounds.size(), std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+    // Longest first: the long loops set how soon the library is ready.
+    std::vector<size_t> order(desc.sounds.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return desc.sounds[a].duration * static_cast<float>(desc.sounds[a].channels) >
+               desc.sounds[b].duration * static_cast<float>(desc.sounds[b].channels);
+    });
     std::atomic<size_t> next{0};
     auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < desc.sounds.size();)
-            pcm[i] = synth::RenderSound(desc, desc.sounds[i]);
+        for (size_t k; (k = next.fetch_add(1)) < order.size();)
+            pcm[order[k]] = synth::RenderSound(desc, desc.sounds[order[k]]);
     };
     std::vector<std::thread> threads;
     for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);

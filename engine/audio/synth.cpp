@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 
 namespace sw::synth {
@@ -290,6 +292,9 @@ private:
     void RenderScatter(const LayerSpec& L, const Context& ctx, uint64_t seed, Buffer& out);
     void FinishLayer(const LayerSpec& L, uint64_t seed, Buffer& layer, Buffer& out);
     const Buffer& Note(int instrument, float freq, float gate, uint64_t variant);
+    Buffer RenderNote(int instrument, float freq, float gate, uint64_t variant);
+    // Renders the notes not yet cached on several threads, so Note() finds them.
+    void PrepareNotes(const LayerSpec& L, const Context& ctx);
 
     const SoundFileSpec& file_;
     struct NoteKey {
@@ -316,10 +321,42 @@ uint32_t Bits(float f) {
     return u;
 }
 
+// Synthesis threads started by the renderer itself do their work serially.
+thread_local bool tInSynthWorker = false;
+std::atomic<int> gThreadLimit{0};  // 0: by the machine
+
+int SynthWorkers() {
+    if (tInSynthWorker) return 1;
+    const int limit = gThreadLimit.load();
+    if (limit > 0) return limit;
+    return static_cast<int>(std::min<unsigned>(8u, std::max(1u, std::thread::hardware_concurrency())));
+}
+
+// Runs job(0..count-1) on up to `workers` threads (the caller's among them).
+template <typename Job>
+void ParallelFor(int count, int workers, Job&& job) {
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int i; (i = next.fetch_add(1)) < count;) job(i);
+    };
+    std::vector<std::thread> threads;
+    for (int w = 1; w < std::min(workers, count); ++w)
+        threads.emplace_back([&] {
+            tInSynthWorker = true;
+            work();
+        });
+    work();
+    for (std::thread& t : threads) t.join();
+}
+
 const Buffer& Renderer::Note(int instrument, float freq, float gate, uint64_t variant) {
     NoteKey key{instrument, Bits(freq), Bits(gate), variant};
     auto it = notes_.find(key);
     if (it != notes_.end()) return it->second;
+    return notes_.emplace(key, RenderNote(instrument, freq, gate, variant)).first->second;
+}
+
+Buffer Renderer::RenderNote(int instrument, float freq, float gate, uint64_t variant) {
     const RecipeSpec& inst = file_.instruments[static_cast<size_t>(instrument)];
     Context c;
     c.noteFreq = freq;
@@ -333,10 +370,52 @@ const Buffer& Renderer::Note(int instrument, float freq, float gate, uint64_t va
         seconds = gate + inst.tail;
     }
     const int frames = std::max(1, static_cast<int>(std::lround(seconds * kSr)));
-    return notes_.emplace(key, Render(inst, c, frames)).first->second;
+    return Render(inst, c, frames);
 }
 
-void Renderer::RenderVoices(const LayerSpec& L, const Context& ctx, uint64_t seed, Buffer& out) {
+void Renderer::PrepareNotes(const LayerSpec& L, const Context& ctx) {
+    const int workers = SynthWorkers();
+    if (workers <= 1) return;
+    // The same walk over the events as RenderSequence, without the random draws.
+    const float gate = L.length >= 0.0f ? L.length : std::max(0.0f, ctx.length - L.start);
+    const float stepDur = 60.0f / L.bpm / static_cast<float>(L.stepsPerBeat);
+    const float patternDur = L.patternSteps * stepDur;
+    const int reps = L.repeat && patternDur > 0 ? static_cast<int>(std::ceil(gate / patternDur - 1e-4f)) : 1;
+    std::vector<NoteKey> missing;
+    std::vector<float> freqs, gates;
+    uint64_t eventIndex = 0;
+    for (int rep = 0; rep < reps; ++rep) {
+        for (const SeqEvent& e : L.events) {
+            float t0 = L.start + static_cast<float>(rep) * patternDur + e.step * stepDur;
+            const int stepInt = static_cast<int>(std::lround(e.step));
+            if (L.swing > 0.0f && (stepInt % 2) == 1 && std::abs(e.step - static_cast<float>(stepInt)) < 1e-3f)
+                t0 += L.swing * stepDur;
+            if (t0 >= L.start + gate - 1e-4f) continue;
+            const float noteGate = e.length * stepDur * L.legato;
+            for (float f : e.freqs) {
+                const NoteKey key{L.instrument, Bits(f), Bits(noteGate), eventIndex % 4};
+                if (notes_.count(key) || std::find(missing.begin(), missing.end(), key) != missing.end()) continue;
+                missing.push_back(key);
+                freqs.push_back(f);
+                gates.push_back(noteGate);
+            }
+            ++eventIndex;
+        }
+    }
+    if (missing.size() < 2) return;
+    std::vector<Buffer> rendered(missing.size());
+    ParallelFor(static_cast<int>(missing.size()), workers, [&](int i) {
+        const size_t k = static_cast<size_t>(i);
+        Renderer own(file_);
+        rendered[k] = own.RenderNote(missing[k].instrument, freqs[k], gates[k], missing[k].variant);
+    });
+    for (size_t k = 0; k < missing.size(); ++k) notes_.emplace(missing[k], std::move(rendered[k]));
+}
+
+// One voice of an oscillator or noise layer. Every sample goes to
+// `emit(i, s, panLeft, panRight)`; the pan gains change only at control points.
+template <typename Emit>
+void RenderVoice(const LayerSpec& L, const Context& ctx, uint64_t seed, int v, int frames, Emit&& emit) {
     const float gate = L.length >= 0.0f ? L.length : std::max(0.0f, ctx.length - L.start);
     const float end = EnvelopeEnd(L.env, gate);
     const int count = std::max(1, L.unison.count);
@@ -344,8 +423,7 @@ void Renderer::RenderVoices(const LayerSpec& L, const Context& ctx, uint64_t see
     const float noteRatio = L.freqIsNote ? ctx.noteFreq / 440.0f : 1.0f;
     const float baseFreq = L.freqIsNote ? ctx.noteFreq : 1.0f;
     const float trackRatio = ctx.noteFreq / 440.0f;
-
-    for (int v = 0; v < count; ++v) {
+    {
         const uint64_t vs = Combine(seed, static_cast<uint64_t>(v));
         Rand rnd(vs);
         float pitch = rnd.Range(L.unison.pitchLo, L.unison.pitchHi);
@@ -381,7 +459,7 @@ void Renderer::RenderVoices(const LayerSpec& L, const Context& ctx, uint64_t see
         NoiseSource breath(static_cast<uint32_t>(Combine(vs, 9)));
 
         const int first = static_cast<int>(std::lround((L.start + delay) * kSr));
-        const int last = std::min(out.frames, static_cast<int>(std::lround((L.start + delay + end) * kSr)));
+        const int last = std::min(frames, static_cast<int>(std::lround((L.start + delay + end) * kSr)));
         float pl = 1, pr = 1;
         // Pitch, pulse width and pan change at the control rate; the level is
         // interpolated between control points, so it never steps.
@@ -422,7 +500,63 @@ void Renderer::RenderVoices(const LayerSpec& L, const Context& ctx, uint64_t see
             s = Drive(s, L.drive);
             s *= g * EnvelopeAt(L.env, envPoints, t, gate) * level;
             level += dLevel;
-            Add(out, i, s, pl, pr);
+            emit(i, s, pl, pr);
+        }
+    }
+}
+
+// A voice rendered apart: its samples from `begin`, and its pan gains as runs
+// (each holds from its first sample to the next run's).
+struct VoiceTake {
+    struct Pan {
+        size_t from;
+        float l, r;
+    };
+    int begin = -1;
+    std::vector<float> samples;
+    std::vector<Pan> pans;
+};
+
+// Many long voices (a crowd's unison) render on several threads. Each voice is
+// rendered on its own and the voices are then added in voice order, so every
+// sample is the same sum, in the same order, as rendering them one by one.
+void Renderer::RenderVoices(const LayerSpec& L, const Context& ctx, uint64_t seed, Buffer& out) {
+    const int count = std::max(1, L.unison.count);
+    const int workers = SynthWorkers();
+    const bool parallel = count >= 4 && workers > 1 && static_cast<int64_t>(out.frames) * count >= 4 * kAudioSampleRate;
+    if (!parallel) {
+        for (int v = 0; v < count; ++v)
+            RenderVoice(L, ctx, seed, v, out.frames, [&](int i, float s, float l, float r) { Add(out, i, s, l, r); });
+        return;
+    }
+    // Voices in batches, so no more than `workers` voice buffers exist at once.
+    std::vector<VoiceTake> takes(static_cast<size_t>(workers));
+    for (int batch = 0; batch < count; batch += workers) {
+        const int n = std::min(workers, count - batch);
+        auto renderOne = [&](int k) {
+            // Filled in a local (the takes share cache lines), keeping its storage from batch to batch.
+            VoiceTake take;
+            std::swap(take, takes[static_cast<size_t>(k)]);
+            take.samples.clear();
+            take.samples.reserve(static_cast<size_t>(out.frames));
+            take.pans.clear();
+            take.begin = -1;
+            RenderVoice(L, ctx, seed, batch + k, out.frames, [&](int i, float s, float l, float r) {
+                if (take.begin < 0) take.begin = i;
+                if (take.pans.empty() || take.pans.back().l != l || take.pans.back().r != r)
+                    take.pans.push_back({take.samples.size(), l, r});
+                take.samples.push_back(s);
+            });
+            std::swap(take, takes[static_cast<size_t>(k)]);
+        };
+        ParallelFor(n, n, renderOne);
+        for (int k = 0; k < n; ++k) {
+            const VoiceTake& take = takes[static_cast<size_t>(k)];
+            for (size_t p = 0; p < take.pans.size(); ++p) {
+                const size_t to = p + 1 < take.pans.size() ? take.pans[p + 1].from : take.samples.size();
+                for (size_t j = take.pans[p].from; j < to; ++j)
+                    Add(out, take.begin + static_cast<int>(j), take.samples[j], take.pans[p].l, take.pans[p].r);
+            }
         }
     }
 }
@@ -477,6 +611,7 @@ void Renderer::RenderSequence(const LayerSpec& L, const Context& ctx, uint64_t s
     const float stepDur = 60.0f / L.bpm / static_cast<float>(L.stepsPerBeat);
     const float patternDur = L.patternSteps * stepDur;
     const int reps = L.repeat && patternDur > 0 ? static_cast<int>(std::ceil(gate / patternDur - 1e-4f)) : 1;
+    PrepareNotes(L, ctx);
     Rand rnd(seed);
     CurveReader pan(&L.pan, Combine(seed, 5));
     Buffer layer;
@@ -692,6 +827,8 @@ int VowelIndex(char c) {
         if (kVowels[i].name == c) return static_cast<int>(i);
     return -1;
 }
+
+int SetSynthThreadLimit(int threads) { return gThreadLimit.exchange(std::max(0, threads)); }
 
 std::vector<float> RenderSound(const SoundFileSpec& file, const RecipeSpec& recipe) {
     const int length = std::max(1, static_cast<int>(std::lround(recipe.duration * kSr)));

@@ -186,6 +186,11 @@ std::vector<std::string> SoundNames(std::string_view text);
 // Renders a sound of the file to interleaved PCM (channels() of the recipe).
 std::vector<float> RenderSound(const SoundFileSpec& file, const RecipeSpec& recipe);
 
+// Threads one sound may use: long unison layers render their voices, and
+// sequences their notes, in parallel (default: up to 8, by the machine). The
+// samples do not depend on it. Returns the previous limit.
+int SetSynthThreadLimit(int threads);
+
 // Vowel table for formants: a e i o u and '@' (the neutral "uh").
 int VowelIndex(char c);
 

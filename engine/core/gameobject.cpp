@@ -76,6 +76,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         go->world_->RemoveRoot(go);
     }
     parent_ = newParent;
+    MarkWorldDirty();
     if (parent_)
         parent_->children_.push_back(this);
     else if (!go->isTemplate_)
@@ -87,6 +88,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         Vector3 ps = parent_ ? parent_->lossyScale() : Vector3(1.0f);
         localScale_ = Vector3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
                               ps.z != 0 ? ws.z / ps.z : ws.z);
+        MarkWorldDirty();
     }
     if (go->isTemplate_) return;
     bool shouldBeActive = go->activeSelf_ && (!parent_ || parent_->gameObject()->activeInHierarchy_);
@@ -151,9 +153,16 @@ bool Transform::IsChildOf(const Transform* other) const {
     return false;
 }
 
-Matrix4 Transform::localToWorldMatrix() const {
-    Matrix4 local = TRS(localPosition_, localRotation_, localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
+void Transform::UpdateWorld() const {
+    const Matrix4 local = TRS(localPosition_, localRotation_, localScale_);
+    if (parent_) {
+        world_ = parent_->localToWorldMatrix() * local;
+        worldRotation_ = (parent_->worldRotation_ * localRotation_).normalized();
+    } else {
+        world_ = local;
+        worldRotation_ = localRotation_;
+    }
+    worldDirty_ = false;
 }
 
 Matrix4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
@@ -163,17 +172,21 @@ Vector3 Transform::position() const {
 }
 
 Quaternion Transform::rotation() const {
-    return parent_ ? (parent_->rotation() * localRotation_).normalized() : localRotation_;
+    if (!parent_) return localRotation_;
+    if (worldDirty_) UpdateWorld();
+    return worldRotation_;
 }
 
 Vector3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
 void Transform::set_position(const Vector3& p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    MarkWorldDirty();
 }
 
 void Transform::set_rotation(const Quaternion& q) {
     localRotation_ = parent_ ? (Quaternion::Inverse(parent_->rotation()) * q).normalized() : q.normalized();
+    MarkWorldDirty();
 }
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
@@ -237,6 +250,7 @@ GameObject::~GameObject() {
         Transform* child = transform_->children_.back();
         transform_->children_.pop_back();
         child->parent_ = nullptr;
+        child->MarkWorldDirty();
         delete child->gameObject();
     }
     while (components_.size() > 1) components_.pop_back();

@@ -127,11 +127,23 @@ public:
     const Vector3& localPosition() const { return localPosition_; }
     const Quaternion& localRotation() const { return localRotation_; }
     const Vector3& localScale() const { return localScale_; }
-    void set_localPosition(const Vector3& p) { localPosition_ = p; }
-    void set_localRotation(const Quaternion& q) { localRotation_ = q.normalized(); }
-    void set_localScale(const Vector3& s) { localScale_ = s; }
+    void set_localPosition(const Vector3& p) {
+        localPosition_ = p;
+        MarkWorldDirty();
+    }
+    void set_localRotation(const Quaternion& q) {
+        localRotation_ = q.normalized();
+        MarkWorldDirty();
+    }
+    void set_localScale(const Vector3& s) {
+        localScale_ = s;
+        MarkWorldDirty();
+    }
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-    void set_localEulerAngles(const Vector3& e) { localRotation_ = Quaternion::Euler(e); }
+    void set_localEulerAngles(const Vector3& e) {
+        localRotation_ = Quaternion::Euler(e);
+        MarkWorldDirty();
+    }
 
     Vector3 position() const;
     Quaternion rotation() const;
@@ -147,7 +159,12 @@ public:
     Vector3 up() const { return rotation() * Vec3::up; }
     void set_forward(const Vector3& f) { set_rotation(Quaternion::LookRotation(f)); }
 
-    Matrix4 localToWorldMatrix() const;
+    // The world pose is cached and recomputed on the first read after this
+    // transform or one of its ancestors moved (or the parent changed).
+    Matrix4 localToWorldMatrix() const {
+        if (worldDirty_) UpdateWorld();
+        return world_;
+    }
     Matrix4 worldToLocalMatrix() const;
     Vector3 TransformPoint(const Vector3& p) const;
     Vector3 InverseTransformPoint(const Vector3& p) const;
@@ -165,11 +182,23 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    // Invariant: a dirty transform has only dirty descendants, so marking can
+    // stop at the first transform that is dirty already.
+    void MarkWorldDirty() {
+        if (worldDirty_) return;
+        worldDirty_ = true;
+        for (Transform* c : children_) c->MarkWorldDirty();
+    }
+    void UpdateWorld() const;
+
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     Vector3 localPosition_{0.0f};
     Quaternion localRotation_{};
     Vector3 localScale_{1.0f};
+    mutable Matrix4 world_{1.0f};
+    mutable Quaternion worldRotation_{};
+    mutable bool worldDirty_ = true;
 };
 
 class GameObject final : public Object {

@@ -55,6 +55,7 @@ GameObject* World::CreateGameObject(std::string name, Transform* parent) {
     auto* go = new GameObject(this, std::move(name), asTemplate);
     if (parent) {
         go->transform_->parent_ = parent;
+        go->transform_->MarkWorldDirty();
         parent->children_.push_back(go->transform_);
         go->activeInHierarchy_ = !asTemplate && parent->gameObject()->activeInHierarchy_;
     } else {
@@ -102,6 +103,7 @@ GameObject* World::CloneHierarchy(const GameObject* src, Transform* parent, RefR
     t->localPosition_ = src->transform_->localPosition_;
     t->localRotation_ = src->transform_->localRotation_;
     t->localScale_ = src->transform_->localScale_;
+    t->MarkWorldDirty();
     if (parent) {
         t->parent_ = parent;
         parent->children_.push_back(t);
@@ -181,6 +183,7 @@ GameObject* World::InstantiateImpl(const GameObject* original, Transform* parent
     Live::Go(copy);
     if (parent) {
         copy->transform_->parent_ = parent;
+        copy->transform_->MarkWorldDirty();
         parent->children_.push_back(copy->transform_);
     } else {
         AddRoot(copy);
@@ -373,6 +376,7 @@ void World::DestroyImmediate(Object* obj) {
             auto& sib = go->transform_->parent_->children_;
             sib.erase(std::remove(sib.begin(), sib.end(), go->transform_), sib.end());
             go->transform_->parent_ = nullptr;
+            go->transform_->MarkWorldDirty();
             delete go;
             return;
         }
@@ -455,6 +459,7 @@ void World::DestroyNow(GameObject* obj) {
         auto& sib = p->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), root->transform_), sib.end());
         root->transform_->parent_ = nullptr;
+        root->transform_->MarkWorldDirty();
     } else {
         RemoveRoot(root);
     }

@@ -92,6 +92,18 @@ void TakeChain(Transform* from, const Transform* end, std::vector<Transform*>& c
     for (Transform* t = from; t && t != end; t = t->parent()) chain.push_back(t);
 }
 
+namespace {
+// Every collider of the body still hangs where the last rebuild found it.
+bool CollidersAttached(const BodyImpl* b) {
+    const Transform* bt = b->component->transform();
+    Pose unused;
+    for (const std::vector<ColliderImpl*>* list : {&b->solids, &b->triggers})
+        for (const ColliderImpl* c : *list)
+            if (!c->chain.empty() && !WalkChain(c->chain, bt, Vector3(0.0f), unused)) return false;
+    return true;
+}
+}  // namespace
+
 // ---------------------------------------------------------------- Bullet hooks
 
 void DynamicsWorld::integrateTransforms(btScalar timeStep) {
@@ -512,7 +524,7 @@ void Scene::Rebuild() {
         if (b->shapeDirty) BuildBody(b);
     statics.clear();
     for (ColliderImpl* c : colliders)
-        if (c->object && !c->body) statics.push_back(c);
+        if (!c->body && (c->object || !c->shape)) statics.push_back(c);
 }
 
 void Scene::BuildBody(BodyImpl* b) {
@@ -758,9 +770,14 @@ bool Scene::SyncPoses(bool forStep) {
             return false;
         }
         if (!(p.scale == b->walked.scale)) {
-            b->shapeDirty = true;
-            topologyDirty = true;
-            return false;
+            // A body that only changed size (a squash, a grow tween) is rebuilt on its own;
+            // when its hierarchy may have changed as well, the whole scene is rebuilt.
+            if (topologyDirty || !CollidersAttached(b)) {
+                b->shapeDirty = true;
+                topologyDirty = true;
+                return false;
+            }
+            BuildBody(b);
         }
         if (comp->settingsChanged_) {
             comp->settingsChanged_ = false;
@@ -827,8 +844,19 @@ bool Scene::SyncPoses(bool forStep) {
             topologyDirty = true;
             return false;
         }
-        if (w == c->walked) continue;
+        // One sized to nothing has no object; it is watched for its size alone.
+        if (c->object ? w == c->walked : w.scale == c->builtScale) continue;
         if (!(w.scale == c->builtScale)) {
+            // Resized alone (seats breathing with the crowd, a pop from nothing): only this
+            // collider is built anew.
+            if (!topologyDirty && !c->shapeDirty) {
+                DetachCollider(c);
+                c->walked = w;
+                c->layer = ValidLayer(c->component->gameObject()->layer());
+                BuildShape(c, w.scale);
+                PlaceCollider(c, nullptr);
+                continue;
+            }
             c->shapeDirty = true;
             topologyDirty = true;
             return false;

@@ -71,10 +71,13 @@ int RunHeadless(World& world, const AppOptions& o, const AppHooks& hooks) {
     // Without a stop condition a headless run would never end: one second by default.
     AppOptions opts = o;
     if (opts.seconds < 0.0 && !hooks.shouldStop) opts.seconds = 1.0;
+    bool first = true;
     while (!TimeUp(opts)) {
         const auto t0 = Clock::now();
         world.Frame(world.headlessDelta);
         report.AddFrame(Seconds(Clock::now() - t0), 0.0, 0, 0);
+        if (first && hooks.firstFrameShown) hooks.firstFrameShown();
+        first = false;
         if (hooks.shouldStop && hooks.shouldStop()) break;
     }
     return Finish(world, opts, hooks, report);
@@ -169,6 +172,7 @@ int RunWithGl(World& world, const AppOptions& o, const AppHooks& hooks) {
     SdlSession s;
     std::string error;
     bool noDisplay = false;
+    const auto openStarted = Clock::now();
     if (!OpenGl(s, offscreen, o.width, o.height, o.title, !offscreen, error, noDisplay)) {
         if (noDisplay)
             NoDisplay(error);
@@ -180,12 +184,16 @@ int RunWithGl(World& world, const AppOptions& o, const AppHooks& hooks) {
     EnsureSystems(world);
     InputSystem* input = world.GetSystem<InputSystem>();
     RenderSystem* render = world.GetSystem<RenderSystem>();
+    const auto glOpened = Clock::now();
+    if (offscreen) render->set_measureGpuWait(true);
     if (!render->AttachGpu(error)) {
         std::fprintf(stderr, "steelwind: the renderer cannot start: %s\n", error.c_str());
         return kExitFailure;
     }
 
     RunReport report;
+    report.section("startup")["openGlSeconds"] = Seconds(glOpened - openStarted);
+    report.section("startup")["rendererInitSeconds"] = Seconds(Clock::now() - glOpened);
     report.SetRunInfo("mode", offscreen ? "offscreen" : "window");
     report.SetRunInfo("width", Screen.width);
     report.SetRunInfo("height", Screen.height);
@@ -210,6 +218,7 @@ int RunWithGl(World& world, const AppOptions& o, const AppHooks& hooks) {
 
     auto last = Clock::now();
     auto nextFrame = last;
+    bool firstShown = false;
     int exitCode = kExitOk;
     bool screenshotDone = false;
     while (!quit) {
@@ -295,9 +304,16 @@ int RunWithGl(World& world, const AppOptions& o, const AppHooks& hooks) {
         const auto t1b = Clock::now();
         SDL_GL_SwapWindow(s.window);
         const auto t2 = Clock::now();
-        const double renderSec = render->lastRenderSeconds() + Seconds(t2 - t1b);
-        report.AddFrame(std::max(0.0, Seconds(t1 - t0) - render->lastRenderSeconds()), renderSec,
-                        render->stats().drawCalls, render->stats().triangles);
+        // Simulation, our own drawing work, the time inside the driver's draw calls and the wait
+        // for the GPU (its sync points and the present), each apart.
+        const double gpuWait = render->stats().gpuWaitSeconds;
+        const double driverDraw = render->stats().driverDrawSeconds;
+        const double renderCpu = std::max(0.0, render->lastRenderSeconds() - gpuWait - driverDraw);
+        report.AddFrame(std::max(0.0, Seconds(t1 - t0) - render->lastRenderSeconds()), renderCpu,
+                        render->stats().drawCalls, render->stats().triangles, gpuWait + Seconds(t2 - t1b),
+                        driverDraw);
+        if (!firstShown && hooks.firstFrameShown) hooks.firstFrameShown();
+        firstShown = true;
         if (screenshotDone) break;
         if (TimeUp(o)) break;
         if (hooks.shouldStop && hooks.shouldStop()) break;

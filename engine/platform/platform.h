@@ -34,6 +34,8 @@ struct AppHooks {
     std::function<bool()> shouldStop;
     // Called once before the report is written, to add sections.
     std::function<void(RunReport&)> fillReport;
+    // Called once, right after the first frame has been drawn and presented.
+    std::function<void()> firstFrameShown;
 };
 
 // Exit codes of a run.
@@ -44,7 +46,10 @@ inline constexpr int kExitFailure = 1;  // no display, no GL, a file that could 
 // InputSystem and a RenderSystem to the world if it has none. The world's
 // frames: Window mode uses the real clock, paced to Time.targetFrameRate (60
 // when unset); Offscreen and Headless step a fixed world.headlessDelta so runs
-// repeat exactly. Every run ends with World::ApplicationQuit.
+// repeat exactly. Every run ends with World::ApplicationQuit. Offscreen runs
+// time the GPU's work apart from the CPU's (RenderSystem::set_measureGpuWait);
+// the report's "startup" section gets the seconds taken to open GL and to
+// start the renderer.
 int RunApplication(World& world, const AppOptions& options, const AppHooks& hooks = {});
 
 // Writes RGBA8 pixels (top row first) as a PNG.

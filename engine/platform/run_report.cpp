@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <fstream>
 #include <numeric>
 
@@ -10,14 +11,19 @@ namespace sw {
 RunReport::RunReport() : run_(nlohmann::ordered_json::object()), sections_(nlohmann::ordered_json::object()) {
     simulation_.reserve(4096);
     render_.reserve(4096);
+    gpuWait_.reserve(4096);
+    driverDraw_.reserve(4096);
     total_.reserve(4096);
     drawCalls_.reserve(4096);
     triangles_.reserve(4096);
 }
 
-void RunReport::AddFrame(double simulationSeconds, double renderSeconds, int drawCalls, int triangles) {
+void RunReport::AddFrame(double simulationSeconds, double renderSeconds, int drawCalls, int triangles,
+                         double gpuWaitSeconds, double driverDrawSeconds) {
     simulation_.push_back(simulationSeconds);
     render_.push_back(renderSeconds);
+    gpuWait_.push_back(gpuWaitSeconds);
+    driverDraw_.push_back(driverDrawSeconds);
     total_.push_back(simulationSeconds + renderSeconds);
     drawCalls_.push_back(drawCalls);
     triangles_.push_back(triangles);
@@ -43,10 +49,16 @@ RunReport::Summary RunReport::Summarise(std::vector<double> v) {
     return s;
 }
 
-nlohmann::ordered_json RunReport::ToJson() const {
+nlohmann::ordered_json RunReport::Timings(size_t begin, size_t end) const {
     using nlohmann::ordered_json;
-    auto ms = [](const std::vector<double>& v) {
-        Summary s = Summarise(v);
+    end = std::min(end, simulation_.size());
+    begin = std::min(begin, end);
+    auto slice = [&](const std::vector<double>& v) {
+        return std::vector<double>(v.begin() + static_cast<std::ptrdiff_t>(begin),
+                                   v.begin() + static_cast<std::ptrdiff_t>(end));
+    };
+    auto ms = [&](const std::vector<double>& v) {
+        Summary s = Summarise(slice(v));
         auto r3 = [](double x) { return std::round(x * 1e6) / 1e3; };  // seconds -> ms, 3 decimals
         ordered_json j;
         j["median"] = r3(s.median);
@@ -56,8 +68,8 @@ nlohmann::ordered_json RunReport::ToJson() const {
         j["mean"] = r3(s.mean);
         return j;
     };
-    auto count = [](const std::vector<double>& v) {
-        Summary s = Summarise(v);
+    auto count = [&](const std::vector<double>& v) {
+        Summary s = Summarise(slice(v));
         ordered_json j;
         j["median"] = s.median;
         j["p95"] = s.p95;
@@ -66,16 +78,22 @@ nlohmann::ordered_json RunReport::ToJson() const {
         j["mean"] = std::round(s.mean * 10.0) / 10.0;
         return j;
     };
-    ordered_json j;
-    j["run"] = run_;
     ordered_json t;
-    t["frames"] = simulation_.size();
+    t["frames"] = end - begin;
     t["frameMs"] = ms(total_);
     t["simulationMs"] = ms(simulation_);
     t["renderMs"] = ms(render_);
+    t["driverDrawMs"] = ms(driverDraw_);
+    t["gpuWaitMs"] = ms(gpuWait_);
     t["drawCallsPerFrame"] = count(drawCalls_);
     t["trianglesPerFrame"] = count(triangles_);
-    j["timings"] = t;
+    return t;
+}
+
+nlohmann::ordered_json RunReport::ToJson() const {
+    nlohmann::ordered_json j;
+    j["run"] = run_;
+    j["timings"] = Timings(0, simulation_.size());
     for (auto it = sections_.begin(); it != sections_.end(); ++it) j[it.key()] = it.value();
     return j;
 }

@@ -1,5 +1,8 @@
 // The JSON summary of one run (`--report FILE`): frame timings, simulation and
-// render apart, and draw calls. Other code adds its own sections (level results)
+// render apart, and draw calls. "frameMs" is the frame's CPU time on the game's
+// thread (simulation + building and submitting the draw lists); the time spent
+// inside the driver's draw calls is "driverDrawMs" and the time spent waiting
+// for the GPU (raster work, present) is "gpuWaitMs", both apart. Other code adds its own sections (level results)
 // through `section(name)`; they are written after the timings, in the order added.
 #pragma once
 
@@ -13,14 +16,19 @@ namespace sw {
 class RunReport {
 public:
     RunReport();
-    // One frame: seconds spent simulating (everything but drawing) and drawing.
-    void AddFrame(double simulationSeconds, double renderSeconds, int drawCalls, int triangles);
+    // One frame: seconds spent simulating (everything but drawing), drawing on the
+    // CPU, waiting for the GPU, and inside the driver's draw calls.
+    void AddFrame(double simulationSeconds, double renderSeconds, int drawCalls, int triangles,
+                  double gpuWaitSeconds = 0.0, double driverDrawSeconds = 0.0);
     // Facts about the run ("mode", "width", ...), written in the "run" object.
     void SetRunInfo(const std::string& key, nlohmann::ordered_json value);
     nlohmann::ordered_json& section(const std::string& name);
 
     size_t frameCount() const { return simulation_.size(); }
     nlohmann::ordered_json ToJson() const;
+    // The timing series of frames [begin, end) (clamped to the frames recorded),
+    // shaped like ToJson()'s "timings"; e.g. one level of a run.
+    nlohmann::ordered_json Timings(size_t begin, size_t end) const;
     // False (with a reason naming the file) when the file cannot be written.
     bool Write(const std::string& path, std::string& error) const;
 
@@ -31,7 +39,7 @@ public:
     static Summary Summarise(std::vector<double> values);
 
 private:
-    std::vector<double> simulation_, render_, total_;
+    std::vector<double> simulation_, render_, gpuWait_, driverDraw_, total_;
     std::vector<double> drawCalls_, triangles_;
     nlohmann::ordered_json run_;
     nlohmann::ordered_json sections_;

@@ -1,6 +1,7 @@
 #include "engine/render/gpu_renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -163,13 +164,15 @@ GpuRenderer::~GpuRenderer() {
     for (auto& [id, t] : textures_) glDeleteTextures(1, &t.id);
     FreeTarget(scene_);
     FreeTarget(resolve_);
-    GLuint progs[] = {lit_.id, depthProg_, outlineProg_, skyProg_, dynProg_, overlayProg_};
+    FreeTarget(iconScene_);
+    FreeTarget(iconResolve_);
+    GLuint progs[] = {lit_.id, depthProg_, outlineProg_, skyProg_, dynProg_, overlayProg_, copyProg_};
     for (GLuint p : progs)
         if (p) glDeleteProgram(p);
     GLuint vaos[] = {emptyVao_, dynVao_, ovVao_};
     glDeleteVertexArrays(3, vaos);
-    GLuint bufs[] = {dynVbo_, ovVbo_, quadIbo_};
-    glDeleteBuffers(3, bufs);
+    GLuint bufs[] = {dynVbo_, ovVbo_, quadIbo_, mainInstances_.vbo, shadowInstances_.vbo, outlineInstances_.vbo};
+    glDeleteBuffers(6, bufs);
     glDeleteTextures(1, &whiteTex_);
     glDeleteTextures(1, &shadowTex_);
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
@@ -188,15 +191,12 @@ bool GpuRenderer::Init(std::string& error) {
     skyProg_ = outlineProg_ ? Link(kSkyVS, kSkyFS, "sky", error) : 0;
     dynProg_ = skyProg_ ? Link(kDynamicVS, kDynamicFS, "dynamic", error) : 0;
     overlayProg_ = dynProg_ ? Link(kOverlayVS, kOverlayFS, "overlay", error) : 0;
-    if (!overlayProg_) return false;
+    copyProg_ = overlayProg_ ? Link(kCopyVS, kCopyFS, "copy", error) : 0;
+    if (!copyProg_) return false;
 
     auto L = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     GLuint p = lit_.id;
-    lit_.model = L(p, "uModel");
     lit_.viewProj = L(p, "uViewProj");
-    lit_.normalMat = L(p, "uNormalMat");
-    lit_.color = L(p, "uColor");
-    lit_.emission = L(p, "uEmission");
     lit_.texST = L(p, "uTexST");
     lit_.tex = L(p, "uTex");
     lit_.shadowMap = L(p, "uShadowMap");
@@ -215,9 +215,7 @@ bool GpuRenderer::Init(std::string& error) {
     glUseProgram(p);
     glUniform1i(lit_.tex, 0);
     glUniform1i(lit_.shadowMap, 1);
-    depthModel_ = L(depthProg_, "uModel");
     depthLightVP_ = L(depthProg_, "uLightVP");
-    olModel_ = L(outlineProg_, "uModel");
     olViewProj_ = L(outlineProg_, "uViewProj");
     olWidth_ = L(outlineProg_, "uWidth");
     olColor_ = L(outlineProg_, "uColor");
@@ -240,10 +238,18 @@ bool GpuRenderer::Init(std::string& error) {
     ovTex_ = L(overlayProg_, "uTex");
     glUseProgram(overlayProg_);
     glUniform1i(ovTex_, 0);
+    glUseProgram(copyProg_);
+    glUniform1i(L(copyProg_, "uTex"), 0);
     glUseProgram(0);
 
     glGenVertexArrays(1, &emptyVao_);
     glGenBuffers(1, &quadIbo_);
+    for (InstanceStream* s : {&mainInstances_, &shadowInstances_, &outlineInstances_}) {
+        glGenBuffers(1, &s->vbo);
+        s->data.reserve(4096);
+    }
+    batches_.reserve(1024);
+    shadowDraws_.reserve(4096);
     // Dynamic quads: position, uv, colour.
     glGenVertexArrays(1, &dynVao_);
     glGenBuffers(1, &dynVbo_);
@@ -333,10 +339,23 @@ void GpuRenderer::EnsureTarget(Target& t, int w, int h, int samples, bool colorT
     t.colorIsTexture = colorTexture;
     glGenFramebuffers(1, &t.fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-    glGenRenderbuffers(1, &t.color);
-    glBindRenderbuffer(GL_RENDERBUFFER, t.color);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
+    if (colorTexture) {
+        // Single-sampled, read by a draw (the copy to the window).
+        glGenTextures(1, &t.color);
+        glBindTexture(GL_TEXTURE_2D, t.color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+        st_.tex0 = 0xFFFFFFFFu;
+    } else {
+        glGenRenderbuffers(1, &t.color);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.color);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
+    }
     glGenRenderbuffers(1, &t.depth);
     glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
@@ -345,7 +364,12 @@ void GpuRenderer::EnsureTarget(Target& t, int w, int h, int samples, bool colorT
 
 void GpuRenderer::FreeTarget(Target& t) {
     if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
-    if (t.color) glDeleteRenderbuffers(1, &t.color);
+    if (t.color) {
+        if (t.colorIsTexture)
+            glDeleteTextures(1, &t.color);
+        else
+            glDeleteRenderbuffers(1, &t.color);
+    }
     if (t.depth) glDeleteRenderbuffers(1, &t.depth);
     t = Target{};
 }
@@ -360,6 +384,12 @@ GpuRenderer::GpuMesh& GpuRenderer::MeshFor(const Mesh& m) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
         glGenBuffers(1, &g.ibo);
+        // Locations 5..13 step once per instance; BindInstances points them at a stream.
+        glBindVertexArray(g.vao);
+        for (GLuint loc = 5; loc <= 13; ++loc) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribDivisor(loc, 1);
+        }
     }
     std::vector<MeshVertex> v(m.vertices.size());
     for (size_t i = 0; i < v.size(); ++i) {
@@ -395,6 +425,76 @@ GpuRenderer::GpuMesh& GpuRenderer::MeshFor(const Mesh& m) {
     g.indexCount = static_cast<GLsizei>(m.indices.size());
     g.version = m.version();
     return g;
+}
+
+void GpuRenderer::InstanceStream::Upload() {
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    if (data.size() > capacity) capacity = std::max(data.size(), capacity * 2);
+    // A fresh store each time (the driver may still read the last one), of a steady size.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
+    if (!data.empty())
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(data.size() * sizeof(Instance)), data.data());
+}
+
+void GpuRenderer::BindInstances(GpuMesh& g, const InstanceStream& stream, uint32_t first) {
+    st_.Vao(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, stream.vbo);
+    const GLsizei stride = sizeof(Instance);
+    const uintptr_t base = static_cast<uintptr_t>(first) * sizeof(Instance);
+    auto at = [base](size_t offset) { return reinterpret_cast<void*>(base + offset); };
+    for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(5 + c, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, model) + c * 16));
+    for (GLuint c = 0; c < 3; ++c)
+        glVertexAttribPointer(9 + c, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, normal) + c * 12));
+    glVertexAttribPointer(12, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
+    glVertexAttribPointer(13, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, emission)));
+}
+
+void GpuRenderer::DrawInstanced(RenderStats& stats, const GpuMesh& g, uint32_t count) {
+    const auto n = static_cast<GLsizei>(count);
+    if (!measureGpuWait_) {
+        glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, n);
+    } else {
+        const auto t0 = std::chrono::steady_clock::now();
+        glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, n);
+        stats.driverDrawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    ++stats.drawCalls;
+    stats.triangles += g.indexCount / 3 * static_cast<int>(count);
+}
+
+void GpuRenderer::FillInstance(Instance& out, const Matrix4& model, const Material* m) {
+    std::memcpy(out.model, glm::value_ptr(model), sizeof(out.model));
+    // Normals go through the inverse transpose: the cofactor matrix over the determinant.
+    const Vector3 c0(model[0]), c1(model[1]), c2(model[2]);
+    const Vector3 n0 = glm::cross(c1, c2), n1 = glm::cross(c2, c0), n2 = glm::cross(c0, c1);
+    const float det = glm::dot(c0, n0);
+    const float k = std::fabs(det) > 1e-30f ? 1.0f / det : 1.0f;
+    const Vector3 cols[3] = {n0 * k, n1 * k, n2 * k};
+    for (int c = 0; c < 3; ++c) {
+        out.normal[c * 3 + 0] = cols[c].x;
+        out.normal[c * 3 + 1] = cols[c].y;
+        out.normal[c * 3 + 2] = cols[c].z;
+    }
+    if (m) {
+        out.color[0] = m->color.r;
+        out.color[1] = m->color.g;
+        out.color[2] = m->color.b;
+        out.color[3] = m->color.a;
+        out.emission[0] = m->emission.r;
+        out.emission[1] = m->emission.g;
+        out.emission[2] = m->emission.b;
+    } else {
+        std::fill(std::begin(out.color), std::end(out.color), 1.0f);
+        std::fill(std::begin(out.emission), std::end(out.emission), 0.0f);
+    }
+}
+
+// Materials that differ only in colour and emission (each renderer's own copy,
+// say) draw together: those two travel with the instance.
+bool GpuRenderer::SameBatchState(const Material* a, const Material* b) {
+    return a == b || (a->shader == b->shader && a->mainTexture == b->mainTexture &&
+                      a->mainTextureScale == b->mainTextureScale && a->mainTextureOffset == b->mainTextureOffset);
 }
 
 GLuint GpuRenderer::TextureFor(const Texture* t) {
@@ -496,23 +596,39 @@ void GpuRenderer::ShadowPass(const Camera& cam, const Light& sun, const RenderPi
     st_.Program(depthProg_);
     glUniformMatrix4fv(depthLightVP_, 1, GL_FALSE, glm::value_ptr(lightVP));
     World* w = World::Current();
+    shadowDraws_.clear();
     for (Renderer* r : Registry<Renderer>::List()) {
         if (&r->world() != w || !r->castShadows) continue;
         auto* mr = dynamic_cast<MeshRenderer*>(r);
         if (!mr) continue;
         const Mesh* mesh = mr->mesh();
         if (!mesh || mesh->indices.empty() || r->renderMaterial()->transparent()) continue;
-        const Bounds b = r->worldBounds();
+        const Bounds b = mr->frameBounds();
         if (!lf.Intersects(b.center, b.extents)) continue;
-        GpuMesh& g = MeshFor(*mesh);
-        st_.Vao(g.vao);
-        const Matrix4 model = r->transform()->localToWorldMatrix();
-        glUniformMatrix4fv(depthModel_, 1, GL_FALSE, glm::value_ptr(model));
-        glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
-        ++stats.drawCalls;
-        ++stats.shadowCasters;
-        stats.triangles += g.indexCount / 3;
+        shadowDraws_.push_back({mesh, mr});
     }
+    // Depth only: casters of one mesh go in one call.
+    if (instancing_)
+        std::sort(shadowDraws_.begin(), shadowDraws_.end(),
+                  [](const ShadowDraw& a, const ShadowDraw& b) { return a.mesh < b.mesh; });
+    shadowInstances_.data.resize(shadowDraws_.size());
+    batches_.clear();
+    for (size_t i = 0; i < shadowDraws_.size(); ++i) {
+        const ShadowDraw& d = shadowDraws_[i];
+        FillInstance(shadowInstances_.data[i], d.renderer->frameMatrix(), nullptr);
+        if (instancing_ && !batches_.empty() && shadowDraws_[i - 1].mesh == d.mesh) {
+            ++batches_.back().count;
+            continue;
+        }
+        batches_.push_back({&MeshFor(*d.mesh), nullptr, 0.0f, static_cast<uint32_t>(i), 1});
+    }
+    shadowInstances_.Upload();
+    for (const Batch& b : batches_) {
+        BindInstances(*b.mesh, shadowInstances_, b.first);
+        DrawInstanced(stats, *b.mesh, b.count);
+        ++stats.shadowDrawCalls;
+    }
+    stats.shadowCasters = static_cast<int>(shadowDraws_.size());
     glDisable(GL_POLYGON_OFFSET_FILL);
     stats.shadowPass = true;
 }
@@ -530,9 +646,28 @@ void GpuRenderer::DrawOutlines(const Matrix4& viewProj, RenderStats& stats) {
     World* w = World::Current();
     const float sw = static_cast<float>(std::max(1, Screen.width));
     const float sh = static_cast<float>(std::max(1, Screen.height));
+    auto drawn = [w](const Outline* o) {
+        return &o->world() == w && o->outlineWidth > 0.0f && o->outlineColor.a > 0.0f;
+    };
+    // Every outlined mesh's matrix goes up in one stream first, then the hulls are drawn.
+    outlineInstances_.data.clear();
+    for (Outline* o : Registry<Outline>::List()) {
+        if (!drawn(o)) continue;
+        outlined_.clear();
+        CollectOutlined(o->transform());
+        for (const MeshRenderer* mr : outlined_) {
+            const Mesh* mesh = mr->mesh();
+            if (!mesh || mesh->indices.empty()) continue;
+            outlineInstances_.data.emplace_back();
+            FillInstance(outlineInstances_.data.back(), mr->transform()->localToWorldMatrix(), nullptr);
+        }
+    }
+    if (outlineInstances_.data.empty()) return;
+    outlineInstances_.Upload();
+    uint32_t next = 0;
     bool first = true;
     for (Outline* o : Registry<Outline>::List()) {
-        if (&o->world() != w || o->outlineWidth <= 0.0f || o->outlineColor.a <= 0.0f) continue;
+        if (!drawn(o)) continue;
         outlined_.clear();
         CollectOutlined(o->transform());
         if (outlined_.empty()) continue;
@@ -551,12 +686,8 @@ void GpuRenderer::DrawOutlines(const Matrix4& viewProj, RenderStats& stats) {
             const Mesh* mesh = mr->mesh();
             if (!mesh || mesh->indices.empty()) continue;
             GpuMesh& g = MeshFor(*mesh);
-            st_.Vao(g.vao);
-            const Matrix4 model = mr->transform()->localToWorldMatrix();
-            glUniformMatrix4fv(olModel_, 1, GL_FALSE, glm::value_ptr(model));
-            glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
-            ++stats.drawCalls;
-            stats.triangles += g.indexCount / 3;
+            BindInstances(g, outlineInstances_, next++);
+            DrawInstanced(stats, g, 1);
         }
     }
 }
@@ -587,7 +718,7 @@ void GpuRenderer::DrawSky(const Camera& cam, const Light* sun, RenderStats& stat
         SetColor3(skySunColor_, sun->color, sun->intensity);
     else
         glUniform3f(skySunColor_, 0, 0, 0);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    DrawFullScreenTriangle(stats);
     ++stats.drawCalls;
     stats.triangles += 1;
 }
@@ -706,8 +837,8 @@ void GpuRenderer::DrawDynamic(const Matrix4& viewProj, RenderStats& stats) {
             mode = d.mode;
         }
         st_.Texture0(TextureFor(d.texture));
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.quadCount * 6), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<uintptr_t>(d.firstQuad) * 6 * sizeof(uint32_t)));
+        DrawTriangles(stats, static_cast<GLsizei>(d.quadCount * 6),
+                  reinterpret_cast<void*>(static_cast<uintptr_t>(d.firstQuad) * 6 * sizeof(uint32_t)));
         ++stats.drawCalls;
         stats.triangles += static_cast<int>(d.quadCount * 2);
     }
@@ -728,8 +859,8 @@ void GpuRenderer::DrawOverlay(const OverlayBatch& overlay, RenderStats& stats) {
     st_.SetBlend(State::kAlpha);
     for (const OverlayBatch::Run& r : overlay.runs()) {
         st_.Texture0(TextureFor(r.texture));
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.count / 4 * 6), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<uintptr_t>(r.first / 4) * 6 * sizeof(uint32_t)));
+        DrawTriangles(stats, static_cast<GLsizei>(r.count / 4 * 6),
+                  reinterpret_cast<void*>(static_cast<uintptr_t>(r.first / 4) * 6 * sizeof(uint32_t)));
         ++stats.drawCalls;
         stats.triangles += static_cast<int>(r.count / 2);
     }
@@ -757,12 +888,16 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
     Light* sun = Light::sun();
     Matrix4 lightVP(1.0f);
     const bool shadows = cam && sun && q.shadows && sun->shadows != LightShadows::None && sun->shadowStrength > 0.0f;
-    if (shadows) ShadowPass(*cam, *sun, q, stats, lightVP);
+    if (shadows) {
+        ShadowPass(*cam, *sun, q, stats, lightVP);
+        SyncPoint(stats);  // the main pass samples the shadow map
+    }
 
     if (direct) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     } else {
-        EnsureTarget(scene_, tw, th, samples > 1 ? samples : 0, false);
+        // Without multisampling the scaled-down view is drawn straight into a texture.
+        EnsureTarget(scene_, tw, th, samples > 1 ? samples : 0, samples <= 1);
         glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
     }
     glViewport(0, 0, tw, th);
@@ -785,13 +920,15 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
             const Mesh* mesh = mr->mesh();
             if (!mesh || mesh->indices.empty()) continue;
             const Material* mat = r->renderMaterial();
-            uint64_t key = (static_cast<uint64_t>(mat->transparent()) << 63) |
-                           ((reinterpret_cast<uintptr_t>(mat->mainTexture) & 0xFFFFFull) << 40) |
-                           ((reinterpret_cast<uintptr_t>(mat) & 0xFFFFFull) << 20) |
-                           (reinterpret_cast<uintptr_t>(mesh) & 0xFFFFFull);
+            // Opaque: by shader, texture and mesh, so that what can share a call sits together.
+            uint64_t key = (static_cast<uint64_t>(static_cast<int>(mat->shader) & 3) << 61) |
+                           ((reinterpret_cast<uintptr_t>(mat->mainTexture) & 0xFFFFFull) << 41) |
+                           ((reinterpret_cast<uintptr_t>(mesh) & 0xFFFFFull) << 21) |
+                           (static_cast<uint64_t>(mr->receiveShadows) << 20) |
+                           (reinterpret_cast<uintptr_t>(mat) & 0xFFFFFull);
             if (mat->transparent()) {
                 // Back to front among transparent meshes.
-                const float d = Vec3::Distance(r->worldBounds().center, camPos);
+                const float d = Vec3::Distance(mr->frameBounds().center, camPos);
                 key = (1ull << 63) | static_cast<uint64_t>(std::max(0.0f, 1e6f - d * 100.0f));
             }
             opaque_.push_back({key, mr, mesh, mat});
@@ -820,36 +957,46 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
         glActiveTexture(GL_TEXTURE0);
         st_.Cull(1);
         st_.DepthTest(true);
+        // Runs of the sorted list with one mesh and one material state become one
+        // instanced call; transparent meshes stay one call each, in their order.
+        mainInstances_.data.resize(opaque_.size());
+        batches_.clear();
+        for (size_t i = 0; i < opaque_.size(); ++i) {
+            const OpaqueDraw& d = opaque_[i];
+            FillInstance(mainInstances_.data[i], d.renderer->frameMatrix(), d.material);
+            const float shadowK = shadows && d.renderer->receiveShadows ? sun->shadowStrength : 0.0f;
+            GpuMesh& g = MeshFor(*d.mesh);
+            if (instancing_ && !batches_.empty() && !d.material->transparent()) {
+                Batch& b = batches_.back();
+                if (b.mesh == &g && b.shadow == shadowK && SameBatchState(b.material, d.material)) {
+                    ++b.count;
+                    continue;
+                }
+            }
+            batches_.push_back({&g, d.material, shadowK, static_cast<uint32_t>(i), 1});
+        }
+        mainInstances_.Upload();
+        stats.instances = static_cast<int>(opaque_.size());
         const Material* lastMat = nullptr;
         float lastShadow = -1.0f;
-        for (const OpaqueDraw& d : opaque_) {
-            const Material* m = d.material;
+        for (const Batch& b : batches_) {
+            const Material* m = b.material;
             const bool transparent = m->transparent();
             st_.SetBlend(transparent ? (m->shader == ShaderKind::Additive ? State::kAdd : State::kAlpha) : State::kOpaque);
             st_.DepthWrite(!transparent);
-            if (m != lastMat) {
-                glUniform4f(lit_.color, m->color.r, m->color.g, m->color.b, m->color.a);
-                glUniform4f(lit_.emission, m->emission.r, m->emission.g, m->emission.b, 0.0f);
+            if (!lastMat || !SameBatchState(m, lastMat)) {
                 glUniform4f(lit_.texST, m->mainTextureScale.x, m->mainTextureScale.y, m->mainTextureOffset.x,
                             m->mainTextureOffset.y);
                 glUniform1f(lit_.lit, m->shader == ShaderKind::Lit ? 1.0f : 0.0f);
                 st_.Texture0(TextureFor(m->mainTexture));
                 lastMat = m;
             }
-            const float shadowK = shadows && d.renderer->receiveShadows ? sun->shadowStrength : 0.0f;
-            if (shadowK != lastShadow) {
-                glUniform1f(lit_.shadowStrength, shadowK);
-                lastShadow = shadowK;
+            if (b.shadow != lastShadow) {
+                glUniform1f(lit_.shadowStrength, b.shadow);
+                lastShadow = b.shadow;
             }
-            GpuMesh& g = MeshFor(*d.mesh);
-            st_.Vao(g.vao);
-            const Matrix4 model = d.renderer->transform()->localToWorldMatrix();
-            const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
-            glUniformMatrix4fv(lit_.model, 1, GL_FALSE, glm::value_ptr(model));
-            glUniformMatrix3fv(lit_.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
-            glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
-            ++stats.drawCalls;
-            stats.triangles += g.indexCount / 3;
+            BindInstances(*b.mesh, mainInstances_, b.first);
+            DrawInstanced(stats, *b.mesh, b.count);
         }
         DrawOutlines(viewProj, stats);
         DrawSky(*cam, sun, stats);
@@ -858,27 +1005,63 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
     }
 
     if (!direct) {
-        GLuint src = scene_.fbo;
+        SyncPoint(stats);  // the resolve reads the finished 3D view
+        GLuint src = scene_.color;
         if (samples > 1) {
-            // Resolve into a single-sampled target first: a multisampled read needs the
+            // Resolve into a single-sampled texture first: a multisampled read needs the
             // same size and format on both sides, and the window's format is not ours.
-            EnsureTarget(resolve_, tw, th, 0, false);
+            EnsureTarget(resolve_, tw, th, 0, true);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_.fbo);
             glBlitFramebuffer(0, 0, tw, th, 0, 0, tw, th, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-            src = resolve_.fbo;
+            src = resolve_.color;
         }
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, tw, th, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT,
-                          (tw == sw && th == sh) ? GL_NEAREST : GL_LINEAR);
+        // Onto the window with a draw rather than a blit: a software rasteriser copies a
+        // blit into the window on the calling thread, a draw runs on its raster threads.
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, sw, sh);
+        st_.Program(copyProg_);
+        st_.Vao(emptyVao_);
+        st_.SetBlend(State::kOpaque);
+        st_.Cull(0);
+        st_.DepthTest(false);
+        st_.DepthWrite(false);
+        st_.Texture0(src);
+        const GLint filter = (tw == sw && th == sh) ? GL_NEAREST : GL_LINEAR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        DrawFullScreenTriangle(stats);
     }
     glViewport(0, 0, sw, sh);
     DrawOverlay(overlay, stats);
     st_.DepthWrite(true);  // leave depth writes on so the next frame's clear works
     glBindVertexArray(0);
+    SyncPoint(stats);
     if (frame_ % 300 == 0) Prune();
+}
+
+void GpuRenderer::DrawTriangles(RenderStats& stats, GLsizei indexCount, const void* offset) {
+    if (!measureGpuWait_) {
+        glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, offset);
+        return;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, offset);
+    stats.driverDrawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void GpuRenderer::DrawFullScreenTriangle(RenderStats& stats) {
+    const auto t0 = std::chrono::steady_clock::now();
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (measureGpuWait_)
+        stats.driverDrawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void GpuRenderer::SyncPoint(RenderStats& stats) {
+    if (!measureGpuWait_) return;
+    const auto t0 = std::chrono::steady_clock::now();
+    glFinish();
+    stats.gpuWaitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 bool GpuRenderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {

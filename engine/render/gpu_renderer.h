@@ -13,6 +13,7 @@
 namespace sw {
 
 class ParticleSystem;
+struct IconView;
 
 namespace gpu_shaders {
 extern const char* const kLitVS;
@@ -25,6 +26,8 @@ extern const char* const kSkyVS;
 extern const char* const kSkyFS;
 extern const char* const kDynamicVS;
 extern const char* const kDynamicFS;
+extern const char* const kCopyVS;
+extern const char* const kCopyFS;
 extern const char* const kOverlayVS;
 extern const char* const kOverlayFS;
 }  // namespace gpu_shaders
@@ -38,9 +41,26 @@ public:
 
     bool Init(std::string& error);
     void Render(const OverlayBatch& overlay, RenderStats& stats);
+    void set_measureGpuWait(bool on) { measureGpuWait_ = on; }
+    // Off: every mesh renderer is its own draw call (for comparisons).
+    void set_instancing(bool on) { instancing_ = on; }
+    bool instancing() const { return instancing_; }
     bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
+    // Draws just `renderers` as `view` sees them into an offscreen target and
+    // reads it back: premultiplied RGBA8, bottom row first (gpu_icons.cpp).
+    bool RenderIcon(const std::vector<const MeshRenderer*>& renderers, const IconView& view,
+                    std::vector<uint8_t>& rgba, std::string& error);
 
 private:
+    // With waits measured: finishes the GPU's queued work and adds the time to stats.gpuWaitSeconds.
+    void SyncPoint(RenderStats& stats);
+    // Draw calls; with waits measured, the time inside them (a software
+    // rasteriser shades and bins vertices there) goes to stats.driverDrawSeconds.
+    void DrawTriangles(RenderStats& stats, GLsizei indexCount, const void* offset);
+    void DrawFullScreenTriangle(RenderStats& stats);
+    bool measureGpuWait_ = false;
+    bool instancing_ = true;
+
     // Cached GL state; every real switch counts as a state change.
     struct State {
         GLuint program = 0xFFFFFFFFu, vao = 0xFFFFFFFFu, tex0 = 0xFFFFFFFFu;
@@ -78,6 +98,31 @@ private:
         const Mesh* mesh;
         const Material* material;
     };
+    // What one copy of a mesh in an instanced draw takes: the world matrix,
+    // its normal matrix, the material's colour and emission.
+    struct Instance {
+        float model[16];
+        float normal[9];
+        float color[4];
+        float emission[3];
+    };
+    // A per-pass stream of instances; batches point into it by first index.
+    struct InstanceStream {
+        GLuint vbo = 0;
+        size_t capacity = 0;  // instances the buffer holds
+        std::vector<Instance> data;
+        void Upload();
+    };
+    struct Batch {
+        GpuMesh* mesh;
+        const Material* material;  // state of the first member (shader, texture, tiling)
+        float shadow;
+        uint32_t first, count;
+    };
+    struct ShadowDraw {
+        const Mesh* mesh;
+        const MeshRenderer* renderer;
+    };
     struct DynamicVertex {
         float pos[3];
         float uv[2];
@@ -93,11 +138,16 @@ private:
     };
     struct LitProgram {
         GLuint id = 0;
-        GLint model, viewProj, normalMat, color, emission, texST, tex, shadowMap, lightVP, sunDir, sunColor, ambSky,
+        GLint viewProj, texST, tex, shadowMap, lightVP, sunDir, sunColor, ambSky,
             ambGround, shadowStrength, camPos, fogColor, fogRange, lit, shadowTexel, shadowUv;
     };
 
     GpuMesh& MeshFor(const Mesh& m);
+    // Points the mesh's per-instance attributes at `stream` from instance `first` (binds its VAO).
+    void BindInstances(GpuMesh& g, const InstanceStream& stream, uint32_t first);
+    void DrawInstanced(RenderStats& stats, const GpuMesh& g, uint32_t count);
+    static void FillInstance(Instance& out, const Matrix4& model, const Material* m);
+    static bool SameBatchState(const Material* a, const Material* b);
     GLuint TextureFor(const Texture* t);
     void EnsureTarget(Target& t, int w, int h, int samples, bool colorTexture);
     void FreeTarget(Target& t);
@@ -115,9 +165,9 @@ private:
 
     State st_;
     LitProgram lit_;
-    GLuint depthProg_ = 0, outlineProg_ = 0, skyProg_ = 0, dynProg_ = 0, overlayProg_ = 0;
-    GLint depthModel_ = -1, depthLightVP_ = -1;
-    GLint olModel_ = -1, olViewProj_ = -1, olWidth_ = -1, olColor_ = -1;
+    GLuint depthProg_ = 0, outlineProg_ = 0, skyProg_ = 0, dynProg_ = 0, overlayProg_ = 0, copyProg_ = 0;
+    GLint depthLightVP_ = -1;
+    GLint olViewProj_ = -1, olWidth_ = -1, olColor_ = -1;
     GLint skyInvVP_ = -1, skyRot_ = -1, skyTop_ = -1, skyHorizon_ = -1, skyGround_ = -1, skyCloud_ = -1,
           skyCloudiness_ = -1, skySunDir_ = -1, skySunColor_ = -1, skyCamPos_ = -1;
     GLint dynViewProj_ = -1, dynTex_ = -1, dynDisc_ = -1;
@@ -132,6 +182,8 @@ private:
     GLuint shadowTex_ = 0, shadowFbo_ = 0;
     int shadowSize_ = 0;
     Target scene_, resolve_;
+    Target iconScene_, iconResolve_;
+    int iconStateChanges_ = 0;
     int maxSamples_ = 0;
     int frame_ = 0;
     float shadowWorldTexel_ = 0.0f;
@@ -142,6 +194,9 @@ private:
     std::vector<DynamicVertex> dynVerts_;
     std::vector<DynamicDraw> dynDraws_;
     std::vector<const MeshRenderer*> outlined_;
+    InstanceStream mainInstances_, shadowInstances_, outlineInstances_;
+    std::vector<Batch> batches_;
+    std::vector<ShadowDraw> shadowDraws_;
 };
 
 }  // namespace sw

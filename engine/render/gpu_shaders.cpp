@@ -10,9 +10,12 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aUV;
-uniform mat4 uModel;
+// Per instance: world matrix, its normal matrix, material colour and emission.
+layout(location = 5) in mat4 iModel;
+layout(location = 9) in mat3 iNormal;
+layout(location = 12) in vec4 iColor;
+layout(location = 13) in vec3 iEmission;
 uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
 uniform mat4 uLightVP;
 uniform vec4 uTexST;
 uniform float uShadowTexel;   // one shadow-map texel in world units
@@ -21,11 +24,13 @@ out vec3 vNormal;
 out vec4 vColor;
 out vec2 vUV;
 out vec4 vShadow;
+flat out vec3 vEmission;
 void main() {
-    vec4 world = uModel * vec4(aPos, 1.0);
+    vec4 world = iModel * vec4(aPos, 1.0);
     vWorld = world.xyz;
-    vNormal = normalize(uNormalMat * aNormal);
-    vColor = aColor;
+    vNormal = normalize(iNormal * aNormal);
+    vColor = aColor * iColor;
+    vEmission = iEmission;
     vUV = aUV * uTexST.xy + uTexST.zw;
     // Normal offset keeps lit faces from shadowing themselves.
     vShadow = uLightVP * vec4(world.xyz + vNormal * uShadowTexel * 1.5, 1.0);
@@ -41,8 +46,7 @@ in vec3 vNormal;
 in vec4 vColor;
 in vec2 vUV;
 in vec4 vShadow;
-uniform vec4 uColor;
-uniform vec4 uEmission;
+flat in vec3 vEmission;
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadowMap;
 uniform vec3 uSunDir;      // towards the sun
@@ -70,12 +74,12 @@ float Shadow() {
 }
 void main() {
     vec4 tex = texture(uTex, vUV);
-    vec4 albedo = uColor * vColor * tex;
+    vec4 albedo = vColor * tex;
     vec3 n = normalize(vNormal);
     float ndl = max(dot(n, uSunDir), 0.0);
     vec3 ambient = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
     vec3 lit = albedo.rgb * (ambient + uSunColor * ndl * Shadow());
-    vec3 c = mix(albedo.rgb, lit, uLit) + uEmission.rgb;
+    vec3 c = mix(albedo.rgb, lit, uLit) + vEmission;
     float f = clamp((length(vWorld - uCamPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
     c = mix(c, uFogColor, f * uFogRange.z);
     fragColor = vec4(c, albedo.a);
@@ -84,9 +88,9 @@ void main() {
 
 const char* const kDepthVS = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
-uniform mat4 uModel;
+layout(location = 5) in mat4 iModel;
 uniform mat4 uLightVP;
-void main() { gl_Position = uLightVP * (uModel * vec4(aPos, 1.0)); }
+void main() { gl_Position = uLightVP * (iModel * vec4(aPos, 1.0)); }
 )";
 
 const char* const kDepthFS = R"(#version 300 es
@@ -99,12 +103,12 @@ void main() {}
 const char* const kOutlineVS = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 4) in vec3 aSmooth;
-uniform mat4 uModel;
+layout(location = 5) in mat4 iModel;
 uniform mat4 uViewProj;
 uniform vec2 uWidth;   // outline width in clip units per w
 void main() {
-    vec4 clip = uViewProj * (uModel * vec4(aPos, 1.0));
-    vec3 nw = normalize(mat3(uModel) * aSmooth);
+    vec4 clip = uViewProj * (iModel * vec4(aPos, 1.0));
+    vec3 nw = normalize(mat3(iModel) * aSmooth);
     vec4 cn = uViewProj * vec4(nw, 0.0);
     vec2 d = cn.xy;
     float len = length(d);
@@ -208,6 +212,25 @@ void main() {
     if (c.a <= 0.004) discard;
     fragColor = c;
 }
+)";
+
+// The finished 3D view onto the window: one triangle over the screen reading
+// the resolved (or scaled-down) picture.
+const char* const kCopyVS = R"(#version 300 es
+out vec2 vUV;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUV = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kCopyFS = R"(#version 300 es
+precision mediump float;
+in vec2 vUV;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(uTex, vUV).rgb, 1.0); }
 )";
 
 const char* const kOverlayVS = R"(#version 300 es

@@ -27,6 +27,8 @@ public:
     int height() const { return height_; }
     // Row 0 is the bottom row (texture v = 0).
     const std::vector<uint8_t>& pixels() const { return pixels_; }
+    // Width x height x 4 bytes to fill at once (call Apply after).
+    std::vector<uint8_t>& editablePixels() { return pixels_; }
     void Resize(int width, int height);
     void SetPixel(int x, int y, const Color& c);
     Color GetPixel(int x, int y) const;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/render/camera.h"
+#include "engine/render/icon_renderer.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/particles.h"

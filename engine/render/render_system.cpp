@@ -70,8 +70,20 @@ RenderSystem::~RenderSystem() = default;
 bool RenderSystem::AttachGpu(std::string& error) {
     auto gpu = std::make_unique<GpuRenderer>();
     if (!gpu->Init(error)) return false;
+    gpu->set_measureGpuWait(measureGpuWait_);
+    gpu->set_instancing(instancing_);
     gpu_ = std::move(gpu);
     return true;
+}
+
+void RenderSystem::set_measureGpuWait(bool on) {
+    measureGpuWait_ = on;
+    if (gpu_) gpu_->set_measureGpuWait(on);
+}
+
+void RenderSystem::set_instancing(bool on) {
+    instancing_ = on;
+    if (gpu_) gpu_->set_instancing(on);
 }
 
 void RenderSystem::DetachGpu() { gpu_.reset(); }
@@ -100,11 +112,13 @@ void RenderSystem::UpdateVisibility() {
         }
     PendingInvisible().clear();
     int visible = 0;
+    Renderer::RetakeFrameMatrices();
     for (Renderer* r : Registry<Renderer>::List()) {
         if (&r->world() != w) continue;
         bool vis = false;
         if (cam) {
-            const Bounds b = r->worldBounds();
+            const auto* mr = dynamic_cast<const MeshRenderer*>(r);
+            const Bounds b = mr ? mr->frameBounds() : r->worldBounds();
             vis = f.Intersects(b.center, b.extents);
         }
         visible += vis ? 1 : 0;
@@ -127,10 +141,13 @@ void RenderSystem::EndFrame() {
         const auto t0 = std::chrono::steady_clock::now();
         for (auto& pass : overlayPasses_) pass(overlay_);
         const int visible = stats_.visibleRenderers;
+        // The visibility messages and overlay passes may have moved things: draw from fresh matrices.
+        if (!changed_.empty() || !overlayPasses_.empty()) Renderer::RetakeFrameMatrices();
         gpu_->Render(overlay_, stats_);
         stats_.visibleRenderers = visible;
         lastRenderSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
+    Renderer::RetakeFrameMatrices();  // what the simulation moves next is read afresh
     overlay_.Clear();
 }
 

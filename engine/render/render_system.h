@@ -25,11 +25,19 @@ struct RenderStats {
     int drawCalls = 0;     // every draw, shadow pass included
     int triangles = 0;
     int stateChanges = 0;  // program, vertex array, texture, blend and depth-state switches
-    int shadowCasters = 0; // draws of the shadow pass
+    int shadowCasters = 0; // meshes drawn into the shadow map
+    int shadowDrawCalls = 0;  // draw calls of the shadow pass (casters sharing a mesh share one)
+    int instances = 0;     // meshes drawn in the main pass, however many calls they took
     bool shadowPass = false;
     int visibleRenderers = 0;
     int msaaSamples = 0;
     int targetWidth = 0, targetHeight = 0;  // the 3D pass's resolution
+    // Seconds this frame waited for the GPU to finish at its sync points (after
+    // the shadow pass, before the resolve, at the end); 0 unless waits are measured.
+    double gpuWaitSeconds = 0.0;
+    // Seconds inside the draw calls themselves (measured with the waits): a
+    // software rasteriser runs vertex shading and binning there, on our thread.
+    double driverDrawSeconds = 0.0;
 };
 
 // Screen-space textured quads drawn over the 3D view in submission order
@@ -67,6 +75,8 @@ public:
     bool AttachGpu(std::string& error);
     void DetachGpu();
     bool hasGpu() const { return gpu_ != nullptr; }
+    // The GL side, for the engine's own offscreen passes (icons); null without a GPU.
+    GpuRenderer* gpu() const { return gpu_.get(); }
 
     void EndFrame() override;
     // The visibility pass alone (EndFrame runs it); for tools and tests.
@@ -78,8 +88,19 @@ public:
     OverlayBatch& overlay() { return overlay_; }
 
     const RenderStats& stats() const { return stats_; }
-    // Seconds the last frame spent drawing (CPU side, up to the end of submission).
+    // Seconds the last frame spent drawing (CPU side, up to the end of submission),
+    // including any measured GPU waits (stats().gpuWaitSeconds).
     double lastRenderSeconds() const { return lastRenderSeconds_; }
+    // With waits measured the renderer finishes the GPU's work at each sync point
+    // and times it, so the draw-list CPU time and the raster time can be told apart
+    // (software rasterisers do the raster work on other threads). Costs a little
+    // overlap between CPU and GPU; for timing runs only.
+    void set_measureGpuWait(bool on);
+    bool measureGpuWait() const { return measureGpuWait_; }
+    // On (the default), mesh renderers sharing a mesh and material state are drawn
+    // with one instanced call per pass; off, each is a call of its own.
+    void set_instancing(bool on);
+    bool instancing() const { return instancing_; }
     // The last frame as RGBA8, top row first; false without a GPU.
     bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
 
@@ -94,6 +115,8 @@ private:
     std::vector<OverlayPass> overlayPasses_;
     RenderStats stats_;
     double lastRenderSeconds_ = 0.0;
+    bool measureGpuWait_ = false;
+    bool instancing_ = true;
     std::vector<Ref<Renderer>> changed_;
     std::vector<uint8_t> changedTo_;
 };

@@ -107,6 +107,20 @@ Bounds MeshRenderer::worldBounds() const {
     return m->bounds.Transformed(transform()->localToWorldMatrix());
 }
 
+Bounds MeshRenderer::frameBounds() const {
+    const Mesh* m = mesh();
+    if (!m) return Bounds(transform()->position(), Vector3(0.0f));
+    return m->bounds.Transformed(frameMatrix());
+}
+
+const Matrix4& Renderer::frameMatrix() const {
+    if (frameMatrixStamp_ != frameStamp_) {
+        frameMatrix_ = transform()->localToWorldMatrix();
+        frameMatrixStamp_ = frameStamp_;
+    }
+    return frameMatrix_;
+}
+
 void MeshRenderer::Reflect(Reflector& r) {
     Renderer::Reflect(r);
     r("shape", shape);

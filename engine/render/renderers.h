@@ -63,6 +63,11 @@ public:
     bool isVisible() const { return visible_; }
     // World-space box for culling.
     virtual Bounds worldBounds() const = 0;
+    // The object's world matrix as the render passes of this frame see it:
+    // taken once, then reused by culling, the shadow pass and drawing.
+    const Matrix4& frameMatrix() const;
+    // Every renderer takes its matrix afresh at the next frameMatrix().
+    static void RetakeFrameMatrices() { ++frameStamp_; }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -73,6 +78,9 @@ private:
     const Material* shared_ = nullptr;
     std::unique_ptr<Material> instance_;
     bool visible_ = false;
+    mutable Matrix4 frameMatrix_{1.0f};
+    mutable uint64_t frameMatrixStamp_ = 0;
+    static inline uint64_t frameStamp_ = 1;
 };
 
 class MeshRenderer : public Renderer {
@@ -83,6 +91,8 @@ public:
     const Mesh* mesh() const;
 
     Bounds worldBounds() const override;
+    // worldBounds() from this frame's matrix.
+    Bounds frameBounds() const;
     void Reflect(Reflector& r) override;
 
 private:

@@ -34,11 +34,15 @@ namespace {
 
 constexpr int kMaxAtlasHeight = 4096;
 
-FontFace* LoadFace(const std::string& path) {
+FontFace* LoadFace(const std::string& path, bool required = true) {
     auto* f = new FontFace();  // kept for the run
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        Log::Error(path + ": cannot open the font file (install fonts-dejavu-core or set SW_FONT_DIR)");
+        if (required)
+            Log::Error(path + ": cannot open the font file (install fonts-dejavu-core or set SW_FONT_DIR)");
+        else
+            Log::Warning(path + ": no symbol font, symbols the main font lacks are drawn as boxes"
+                                " (install fonts-symbola or set SW_SYMBOL_FONT)");
         return f;
     }
     f->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -57,6 +61,17 @@ const FontFace* FaceFor(FontStyle style) {
     FontFace*& slot = style == FontStyle::Bold ? bold : regular;
     if (!slot) slot = LoadFace(FontDirectory() + (style == FontStyle::Bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf"));
     return slot->ok ? slot : nullptr;
+}
+
+// Symbols the main face lacks (the star in "7/15⭐", arrows, dingbats) come
+// from a symbol face, drawn at the same pixel size on the same baseline.
+const FontFace* SymbolFace() {
+    static FontFace* face = nullptr;
+    if (!face) {
+        const char* env = std::getenv("SW_SYMBOL_FONT");
+        face = LoadFace(env && *env ? env : "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf", false);
+    }
+    return face->ok ? face : nullptr;
 }
 
 }  // namespace
@@ -158,13 +173,24 @@ const FontAtlas::Glyph& FontAtlas::Get(uint32_t cp) {
     auto it = glyphs_.find(cp);
     if (it != glyphs_.end()) return it->second;
     Glyph g;
-    const int index = stbtt_FindGlyphIndex(&face_->info, static_cast<int>(cp));
+    const stbtt_fontinfo* info = &face_->info;
+    float scale = scale_;
+    int index = stbtt_FindGlyphIndex(info, static_cast<int>(cp));
+    if (index == 0 && cp >= 0x2000) {
+        if (const FontFace* symbols = SymbolFace()) {
+            if (const int si = stbtt_FindGlyphIndex(&symbols->info, static_cast<int>(cp)); si != 0) {
+                info = &symbols->info;
+                index = si;
+                scale = stbtt_ScaleForMappingEmToPixels(info, static_cast<float>(pixelSize_));
+            }
+        }
+    }
     g.present = index != 0 || cp == 0;
     int adv = 0, lsb = 0;
-    stbtt_GetGlyphHMetrics(&face_->info, index, &adv, &lsb);
-    g.advance = static_cast<float>(adv) * scale_;
+    stbtt_GetGlyphHMetrics(info, index, &adv, &lsb);
+    g.advance = static_cast<float>(adv) * scale;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    stbtt_GetGlyphBitmapBox(&face_->info, index, scale_, scale_, &x0, &y0, &x1, &y1);
+    stbtt_GetGlyphBitmapBox(info, index, scale, scale, &x0, &y0, &x1, &y1);
     g.x0 = x0;
     g.y0 = y0;
     g.width = x1 - x0;
@@ -182,9 +208,9 @@ const FontAtlas::Glyph& FontAtlas::Get(uint32_t cp) {
         if (g.width > 0) {
             g.atlasX = ax;
             g.atlasY = ay;
-            stbtt_MakeGlyphBitmap(&face_->info,
+            stbtt_MakeGlyphBitmap(info,
                                   &alpha_[static_cast<size_t>(ay) * static_cast<size_t>(width_) + static_cast<size_t>(ax)],
-                                  g.width, g.height, width_, scale_, scale_, index);
+                                  g.width, g.height, width_, scale, scale, index);
             Upload(ax, ay, g.width, g.height);
         }
     }

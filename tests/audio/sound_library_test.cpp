@@ -3,9 +3,11 @@
 // broken recipes are reported by file and JSON pointer.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "engine/audio/synth.h"
 #include "engine/core/log.h"
 #include "tests/audio/audio_test_util.h"
 
@@ -105,6 +107,42 @@ TEST(SoundLibrary, SynthesisIsReproducibleAndSeeded) {
     SoundLibrary alone = ParseSoundLibrary(text, "x.json", "b");
     ASSERT_EQ(alone.clips().size(), 1u);
     EXPECT_TRUE(same(alone.Find("b"), one.Find("b")));
+}
+
+// Long unison layers and sequences render on several threads; the samples must
+// be exactly those of a one-thread render, voice by voice and note by note in
+// order. The fixture starts late, delays voices and moves the pan, so voices
+// begin off the control grid and change pan mid-way; the content's two long
+// loops are the real cases.
+TEST(SoundLibrary, ThreadedSynthesisGivesTheSameSamples) {
+    const std::string fixture = R"({"instruments": {"tone": {"layers": [{"type": "osc", "wave": "saw", "freq": "note",
+            "unison": {"count": 5, "detune": 0.2}, "env": {"attack": 0.01, "release": 0.1}}]}},
+        "sounds": {
+        "crowd": {"duration": 1.5, "channels": 2, "layers": [{"type": "osc", "wave": "saw",
+            "freq": {"random": [150, 215], "rate": 0.8}, "start": 0.013,
+            "unison": {"count": 11, "pitch": [0.65, 1.6], "spread": 0.95, "gainJitter": 0.6, "delay": 0.05},
+            "formants": {"vowels": "aeiou", "babble": true, "rate": 4.5},
+            "pan": {"random": [-1, 1], "rate": 6}, "amp": {"random": [0.0, 1.0], "rate": 4.0}}]},
+        "tune": {"duration": 2.0, "channels": 2, "layers": [{"type": "sequence", "instrument": "tone",
+            "bpm": 120, "notes": "D3+F3+A3:4 Bb2+D3:4 C3+E3+G3:4 D3+F3+A3:4"}]}}})";
+    const std::string content = ContentText();
+    struct Case {
+        const std::string* text;
+        const char* sound;
+    };
+    for (const Case& c : {Case{&fixture, "crowd"}, Case{&fixture, "tune"}, Case{&content, "ambience_crowd"},
+                          Case{&content, "music_arena"}}) {
+        SCOPED_TRACE(c.sound);
+        const int before = synth::SetSynthThreadLimit(1);
+        const SoundLibrary serial = ParseSoundLibrary(*c.text, "x.json", c.sound);
+        synth::SetSynthThreadLimit(4);
+        const SoundLibrary threaded = ParseSoundLibrary(*c.text, "x.json", c.sound);
+        synth::SetSynthThreadLimit(before);
+        ASSERT_TRUE(serial.ok() && threaded.ok());
+        const auto a = serial.Find(c.sound)->data(), b = threaded.Find(c.sound)->data();
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+    }
 }
 
 TEST(SoundLibrary, RecipeErrorsNameTheFileAndThePointer) {

@@ -1,6 +1,7 @@
 // Transforms, instantiation through reflection, handles and shared instances.
 #include <gtest/gtest.h>
 
+#include "engine/core/random.h"
 #include "tests/support/test_world.h"
 
 namespace sw {
@@ -36,6 +37,52 @@ TEST_F(ObjectsTest, WorldAndLocalPoses) {
                 0.05f);
     EXPECT_EQ(parent->transform()->Find("child"), child->transform());
     EXPECT_EQ(world().Find("parent/child"), child);
+}
+
+// World poses are cached: whatever moves, reparents or is read in between, a
+// read must match the pose built from scratch along the parent chain.
+TEST_F(ObjectsTest, CachedWorldPosesFollowEveryChange) {
+    std::vector<Transform*> ts;
+    for (int i = 0; i < 6; ++i)
+        ts.push_back(Create("n" + std::to_string(i), i == 0 ? nullptr : ts[static_cast<size_t>((i - 1) / 2)])
+                         ->transform());
+    const auto fromScratch = [](const Transform* t) {
+        Matrix4 m(1.0f);
+        for (; t; t = t->parent()) m = TRS(t->localPosition(), t->localRotation(), t->localScale()) * m;
+        return m;
+    };
+    Rng rng(7);
+    const auto any = [&] { return ts[static_cast<size_t>(rng.Range(0, static_cast<int>(ts.size())))]; };
+    const auto vec = [&](float r) { return Vector3(rng.Range(-r, r), rng.Range(-r, r), rng.Range(-r, r)); };
+    for (int step = 0; step < 400; ++step) {
+        Transform* t = any();
+        switch (rng.Range(0, 7)) {
+            case 0: t->set_localPosition(vec(3)); break;
+            case 1: t->set_position(vec(3)); break;
+            case 2: t->set_localRotation(Quaternion::Euler(vec(180))); break;
+            case 3: t->SetPositionAndRotation(vec(3), Quaternion::Euler(vec(180))); break;
+            case 4: t->set_localScale(Vector3(rng.Range(0.5f, 2.0f))); break;
+            case 5: {
+                Transform* p = any();
+                if (p != t && !p->IsChildOf(t)) t->SetParent(rng.Range(0, 4) == 0 ? nullptr : p, rng.Range(0, 2) == 0);
+                break;
+            }
+            default: t->Translate(vec(1), Transform::Space::World); break;
+        }
+        for (int reads = rng.Range(0, 3); reads > 0; --reads) (void)any()->position();  // warms some caches
+        for (const Transform* x : ts) {
+            const Matrix4 want = fromScratch(x);
+            const Matrix4 got = x->localToWorldMatrix();
+            for (int c = 0; c < 4; ++c)
+                for (int r = 0; r < 4; ++r) ASSERT_NEAR(got[c][r], want[c][r], 2e-3f) << "step " << step;
+            ExpectVec(x->position(), Vector3(want[3]), 2e-3f);
+            ExpectVec(x->forward(), glm::normalize(Vector3(want * Vector4(Vec3::forward, 0.0f))), 2e-3f);
+        }
+    }
+    // A copy and its children start from their own pose, not a stale one.
+    ts[0]->set_position({5, 0, 0});
+    GameObject* copy = world().Instantiate(ts[0]->gameObject(), ts[1]);
+    ExpectVec(copy->transform()->position(), Vector3(fromScratch(copy->transform())[3]), 2e-3f);
 }
 
 class Holder : public Component {

@@ -171,6 +171,54 @@ TEST_F(PhysicsTest, DynamicBodiesWriteTheirWorldPoseThroughAnyHierarchy) {
     EXPECT_NEAR(Vec3::Distance(lidBody->position(), lidEnd), 0.0f, 1e-4f);
 }
 
+// A body resized every step (a breathing crowd member, a pop tween) collides
+// at its current size, and so do its child trigger, a child body of its own
+// and a static collider under a parent that is resized too.
+TEST_F(PhysicsTest, BodiesResizedEveryStepCollideAtTheirCurrentSize) {
+    GameObject* pad = Box("pad", Vector3(0.0f), Vector3(1.0f));
+    Body(pad, true);
+    GameObject* sensor = Create("sensor", pad->transform());
+    sensor->transform()->set_localPosition(Vector3(0, 2, 0));
+    auto* ball = sensor->AddComponent<SphereCollider>();
+    ball->set_radius(0.25f);
+    ball->set_isTrigger(true);
+    GameObject* cap = Box("cap", Vector3(0.0f), Vector3(0.8f), pad->transform());
+    cap->transform()->set_localPosition(Vector3(0, -2, 0));
+    Body(cap, true);
+    GameObject* row = Create("row");
+    row->transform()->set_position(Vector3(0, 0, 10));
+    Box("seat", Vector3(0, 0, 10), Vector3(1.0f), row->transform());
+    for (float s : {1.0f, 1.5f, 0.5f, 2.0f, 2.0f, 1.0f}) {
+        pad->transform()->set_localScale(Vector3(s));
+        row->transform()->set_localScale(Vector3(s));
+        Step();
+        struct Probe {
+            const char* what;
+            float y, halfWidth;
+            QueryTriggerInteraction q;
+        };
+        for (const Probe& p : {Probe{"pad", 0.0f, 0.5f, QueryTriggerInteraction::Ignore},
+                               Probe{"sensor", 2.0f, 0.25f, QueryTriggerInteraction::Collide},
+                               Probe{"cap", -2.0f, 0.4f, QueryTriggerInteraction::Ignore}}) {
+            RaycastHit hit;
+            ASSERT_TRUE(Physics::Raycast(Vector3(5, p.y * s, 0), Vector3(-1, 0, 0), hit, 10.0f,
+                                         Physics::DefaultRaycastLayers, p.q))
+                << p.what << " at scale " << s;
+            EXPECT_NEAR(hit.point.x, p.halfWidth * s, 2e-3f) << p.what << " at scale " << s;
+        }
+        RaycastHit seat;
+        ASSERT_TRUE(Physics::Raycast(Vector3(5, 0, 10), Vector3(-1, 0, 0), seat, 10.0f));
+        EXPECT_NEAR(seat.point.x, 0.5f * s, 2e-3f) << "seat at scale " << s;
+    }
+    // Shrunk away and back: gone while it has no size, there again after.
+    row->transform()->set_localScale(Vector3(0.0f));
+    Step();
+    EXPECT_FALSE(Physics::Raycast(Vector3(5, 0, 10), Vector3(-1, 0, 0), 10.0f));
+    row->transform()->set_localScale(Vector3(1.0f));
+    Step();
+    EXPECT_TRUE(Physics::Raycast(Vector3(5, 0, 10), Vector3(-1, 0, 0), 10.0f));
+}
+
 TEST_F(PhysicsTest, MovedStaticColliderAndTeleportedBodyTakeEffectAtTheNextStep) {
     GameObject* shelf = Box("shelf", Vector3(0, 0, 0), Vector3(2, 0.2f, 2));
     GameObject* box = Box("box", Vector3(0, 0.6f, 0));

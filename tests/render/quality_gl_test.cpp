@@ -2,6 +2,11 @@
 // driver over EGL); where none can be made they skip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
@@ -78,12 +83,23 @@ TEST_F(GlTest, SwitchingToPerformantDropsTheShadowPassAndMsaaAndScalesDown) {
     EXPECT_GT(full.msaaSamples, 1);
     EXPECT_GT(full.stateChanges, 0);
 
+    // The scaled-down view still reaches the whole window: a box where it was, the floor under it.
+    const Vector3 box = cam->WorldToScreenPoint({-0.5f, 0, 0});
+    const Vector3 ground = cam->WorldToScreenPoint({0, -1, 3});
+    const Color fullBox = PixelAt(static_cast<int>(box.x), static_cast<int>(box.y));
+    const Color fullGround = PixelAt(static_cast<int>(ground.x), static_cast<int>(ground.y));
     RenderSettings.set_renderPipeline(RenderPipelineAsset::Performant());
     Step();
     const RenderStats perf = render->stats();
+    for (const auto& [at, before] : {std::pair{box, fullBox}, std::pair{ground, fullGround}}) {
+        const Color c = PixelAt(static_cast<int>(at.x), static_cast<int>(at.y));
+        EXPECT_GT(c.r + c.g + c.b, 0.3f);
+        EXPECT_NEAR(c.r, before.r, 0.1f);
+        EXPECT_NEAR(c.g, before.g, 0.1f);
+    }
     EXPECT_FALSE(perf.shadowPass);
     EXPECT_EQ(perf.shadowCasters, 0);
-    EXPECT_EQ(perf.drawCalls, full.drawCalls - full.shadowCasters);
+    EXPECT_EQ(perf.drawCalls, full.drawCalls - full.shadowDrawCalls);
     EXPECT_EQ(perf.msaaSamples, 0);
     EXPECT_EQ(perf.targetWidth, 405);
     EXPECT_EQ(perf.targetHeight, 720);
@@ -93,6 +109,71 @@ TEST_F(GlTest, SwitchingToPerformantDropsTheShadowPassAndMsaaAndScalesDown) {
     Step();
     EXPECT_TRUE(render->stats().shadowPass);
     EXPECT_EQ(render->stats().drawCalls, full.drawCalls);
+}
+
+// A lit, shadowed grid of boxes on one mesh, each with its own tinted copy of
+// the material (some glowing) and its own turn and squash, behind a glass pane:
+// drawn instanced it takes one call per pass for the grid and looks the same as
+// drawn box by box.
+TEST_F(GlTest, InstancedGridMatchesTheGridDrawnBoxByBox) {
+    GameObject* sunObj = Create("Sun");
+    sunObj->transform()->set_eulerAngles({50, 30, 0});
+    sunObj->AddComponent<Light>()->shadows = LightShadows::Soft;
+    Material lit("lit");
+    auto* floor = Create("Floor")->AddComponent<MeshRenderer>();
+    floor->shape = {MeshShapeKind::Plane, Vector3(20), 1};
+    floor->set_sharedMaterial(&lit);
+    floor->transform()->set_position({0, -1.2f, 0});
+    floor->castShadows = false;
+    constexpr int kSide = 5;
+    for (int i = 0; i < kSide * kSide; ++i) {
+        const float x = static_cast<float>(i % kSide), y = static_cast<float>(i / kSide);
+        MeshRenderer* b = Box({-1.6f + 0.8f * x, -0.9f + 0.55f * y, 1.0f + 0.3f * y}, &lit, 0.4f);
+        b->transform()->set_eulerAngles({10.0f * y, 17.0f * x, 5.0f * (x - y)});
+        b->transform()->set_localScale({0.4f + 0.1f * x, 0.4f, 0.4f + 0.08f * y});
+        b->material()->color = Color(0.2f + 0.2f * x, 0.9f - 0.15f * y, 0.3f + 0.1f * (x + y) / 2.0f);
+        if (i % 7 == 3) b->material()->emission = Color(0.3f, 0.1f, 0.0f, 0.0f);
+    }
+    Material glass("glass", ShaderKind::Transparent, Color(0.3f, 0.5f, 1.0f, 0.4f));
+    Box({0.4f, -0.2f, -0.5f}, &glass, 0.8f);
+
+    render->set_instancing(false);
+    Step();
+    const RenderStats apart = render->stats();
+    std::vector<uint8_t> a, b;
+    int w = 0, h = 0;
+    ASSERT_TRUE(render->ReadPixels(a, w, h));
+    render->set_instancing(true);
+    Step();
+    const RenderStats together = render->stats();
+    ASSERT_TRUE(render->ReadPixels(b, w, h));
+
+    EXPECT_EQ(apart.drawCalls, 2 * kSide * kSide + 2);
+    EXPECT_EQ(together.drawCalls, 1 + 3);  // the grid's shadows; floor, grid, glass
+    EXPECT_EQ(together.shadowDrawCalls, 1);
+    EXPECT_EQ(together.shadowCasters, kSide * kSide);
+    EXPECT_EQ(together.instances, apart.instances);
+    EXPECT_EQ(together.triangles, apart.triangles);
+
+    ASSERT_EQ(a.size(), b.size());
+    int off = 0, worst = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const int d = std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i]));
+        worst = std::max(worst, d);
+        off += d > 3 ? 1 : 0;
+    }
+    EXPECT_LE(off, static_cast<int>(a.size() / 2000)) << "worst channel difference " << worst;
+    // The picture is a grid of distinct colours, not one flat tint: spot-check two boxes.
+    const Vector3 first = cam->WorldToScreenPoint({-1.6f, -0.9f, 1.0f});
+    const Vector3 last = cam->WorldToScreenPoint({1.6f, 1.3f, 2.2f});
+    const Color c0 = PixelAt(static_cast<int>(first.x), static_cast<int>(first.y));
+    const Color c1 = PixelAt(static_cast<int>(last.x), static_cast<int>(last.y));
+    EXPECT_GT(c0.g, c0.r);
+    EXPECT_GT(c1.r, c1.g);
+    if (const char* dir = std::getenv("SW_TEST_PNG_DIR")) {
+        std::string error;
+        WritePng(std::string(dir) + "/instanced_grid.png", b, w, h, error);
+    }
 }
 
 TEST_F(GlTest, WhatIsInFrontIsDrawnWhereTheCameraSaysAndBackFacesAreCulled) {

@@ -61,5 +61,29 @@ TEST(RunReport, WritesTimingsThenAddedSections) {
     std::remove(path.c_str());
 }
 
+// The whole-frame CPU figure is simulation + our drawing; the GPU wait and the
+// time inside the driver's draw calls stay out of it. A range of frames (one level) summarises only its own frames, and
+// a range past the end is clamped.
+TEST(RunReport, GpuWaitIsApartAndRangesSummariseTheirFrames) {
+    RunReport r;
+    r.AddFrame(0.001, 0.002, 10, 100, 0.030, 0.011);
+    r.AddFrame(0.001, 0.004, 20, 200, 0.050, 0.012);
+    r.AddFrame(0.003, 0.006, 30, 300, 0.070, 0.013);
+    const auto all = r.ToJson()["timings"];
+    EXPECT_DOUBLE_EQ(all["frameMs"]["max"].get<double>(), 9.0);
+    EXPECT_DOUBLE_EQ(all["gpuWaitMs"]["median"].get<double>(), 50.0);
+    EXPECT_DOUBLE_EQ(all["driverDrawMs"]["max"].get<double>(), 13.0);
+    const auto last = r.Timings(2, 3);
+    EXPECT_EQ(last["frames"], 1);
+    EXPECT_DOUBLE_EQ(last["simulationMs"]["median"].get<double>(), 3.0);
+    EXPECT_DOUBLE_EQ(last["drawCallsPerFrame"]["median"].get<double>(), 30.0);
+    const auto firstTwo = r.Timings(0, 2);
+    EXPECT_DOUBLE_EQ(firstTwo["renderMs"]["max"].get<double>(), 4.0);
+    EXPECT_DOUBLE_EQ(firstTwo["gpuWaitMs"]["max"].get<double>(), 50.0);
+    EXPECT_EQ(r.Timings(1, 99)["frames"], 2);
+    EXPECT_EQ(r.Timings(5, 9)["frames"], 0);
+    EXPECT_DOUBLE_EQ(r.Timings(5, 9)["frameMs"]["p99"].get<double>(), 0.0);
+}
+
 }  // namespace
 }  // namespace sw

@@ -74,6 +74,28 @@ TEST_F(VisibilityTest, LeavingAndReturningToTheFrustumSendsOneMessageEach) {
     EXPECT_TRUE(renderer->isVisible());
 }
 
+// Culling reads each renderer's world matrix once per frame; a move of an
+// ancestor (the renderer's own transform untouched) must show at the next frame.
+TEST_F(VisibilityTest, MovingAParentMovesTheChildInAndOutOfView) {
+    GameObject* holder = Create("Holder");
+    box->transform()->SetParent(holder->transform(), false);
+    box->transform()->set_localPosition({0, 0, 10});
+    Step();
+    EXPECT_TRUE(renderer->isVisible());
+    holder->transform()->set_position({0, 0, -30});
+    Step();
+    EXPECT_FALSE(renderer->isVisible());
+    holder->transform()->set_position({0, 0, 0});
+    holder->transform()->set_localScale({1, 1, 20});  // the child now sits 200 ahead, past far
+    Step();
+    EXPECT_FALSE(renderer->isVisible());
+    holder->transform()->set_localScale({1, 1, 1});
+    Step();
+    EXPECT_TRUE(renderer->isVisible());
+    EXPECT_EQ(probe->visible, 2);
+    EXPECT_EQ(probe->invisible, 1);
+}
+
 TEST_F(VisibilityTest, TurningTheCameraAwayCountsLikeMovingTheObject) {
     Place({0, 0, 10});
     Step();

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "engine/render/material.h"
+#include "engine/ui/font.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace sw {
@@ -133,6 +135,24 @@ TEST_F(TextTest, BoldAndColouredRunsDrawWithTheirOwnStyle) {
     t->richText = false;
     ui->CollectQuads(q);
     EXPECT_GT(q.size(), 20u);  // the tags are shown as text
+}
+
+// The arena star tally ends in a star the main face lacks: it comes from the
+// symbol face at the size of the text around it, on the same baseline.
+TEST_F(TextTest, SymbolsTheMainFaceLacksComeFromTheSymbolFace) {
+    if (!std::filesystem::exists("/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"))
+        GTEST_SKIP() << "no symbol font installed";
+    FontAtlas* atlas = AtlasFor(FontStyle::Normal, 40);
+    ASSERT_NE(atlas, nullptr);
+    const FontAtlas::Glyph star = atlas->Get(0x2B50);
+    const FontAtlas::Glyph digit = atlas->Get('7');
+    EXPECT_TRUE(star.present);
+    EXPECT_GT(star.advance, 0.0f);
+    EXPECT_GT(star.height, digit.height / 2);
+    EXPECT_LT(star.height, digit.height * 2);
+    EXPECT_LT(star.y0, 0);      // above the baseline, like the digits
+    EXPECT_GT(star.y0 + star.height, -4);
+    EXPECT_FALSE(atlas->Get(0x10FFFD).present);  // nobody has this one
 }
 
 }  // namespace
