@@ -2,6 +2,7 @@
 //
 // Options are one table: each row names the option, its value (if any), its
 // help line and what it sets. A new option is a new row.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,11 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "game/autoplay/autoplay_player.h"
+#include "game/offers/dialog_opener.h"
+#include "game/flow/game_controller.h"
+#include "game/progress/level_asset.h"
+#include "game/progress/level_manager.h"
+#include "game/progress/level_events.h"
 #include "game/game_types.h"
 #include "game/progress/player_character.h"
 #include "game/progress/result_screen.h"
@@ -39,11 +45,29 @@
 #include "game/notifications/dovir_notification_manager.h"
 #include "game/targets/targets_types.h"
 #include "game/ui/audio_manager.h"
+#include "game/ui/item_icons.h"
 #include "game/ui/ui_demo.h"
 
 namespace {
 
 constexpr int kExitUsage = 2;
+
+// --camera: puts the main camera where it was asked after everything else
+// has moved it this frame, just before the frame is drawn.
+class CameraHold final : public sw::WorldSystem {
+public:
+    CameraHold(sw::Vector3 position, sw::Quaternion rotation) : position_(position), rotation_(rotation) {}
+    void AfterUpdate(float, float) override {
+        if (sw::Camera* cam = sw::Camera::main()) {
+            cam->transform()->set_position(position_);
+            cam->transform()->set_rotation(rotation_);
+        }
+    }
+
+private:
+    sw::Vector3 position_;
+    sw::Quaternion rotation_;
+};
 
 struct Settings {
     sw::AppOptions app;
@@ -57,12 +81,17 @@ struct Settings {
     bool showcase = false;  // --showcase: the renderer's showcase instead of the game
     bool validate = false;  // --validate: check the content folder and stop
     bool notifications = false;
+    bool holdCamera = false;  // --camera: the main camera is held at cameraPose every frame
+    float cameraPose[5] = {};  // x, y, z, pitch, yaw
     float holdTimeScale = -1.0f;  // --time-scale: held every frame when >= 0  // --notifications: list the scheduled reminders and stop
     std::string dataDir;    // empty: sw::DefaultDataDir()
     std::string region;     // consent region override
     std::string audioOut;   // WAV file of the master mix
     bool autoplay = false;  // --autoplay: the built-in player plays
     int levels = -1;        // --levels N: stop after N level results
+    std::string iconsOut;   // --icons-out DIR: write every baked item and level icon there, then stop
+    std::string level;      // --level ID: play this level instead of the saved one
+    std::string openDialog;  // --open-dialog NAME: open that screen once the menu shows
 };
 
 struct Option {
@@ -99,6 +128,16 @@ const std::vector<Option>& Options() {
          [](Settings& s, const char* v) {
              s.screenshotAtGiven = true;
              return ParseSeconds(v, s.app.screenshotAt);
+         }},
+        {"--size", "WxH", "window or offscreen frame size in points (default 540x960)",
+         [](Settings& s, const char* v) {
+             int w = 0, h = 0;
+             char tail = 0;
+             if (std::sscanf(v, "%dx%d%c", &w, &h, &tail) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192)
+                 return std::string("expects WIDTHxHEIGHT, each 64..8192 (e.g. 540x960)");
+             s.app.width = w;
+             s.app.height = h;
+             return std::string();
          }},
         {"--report", "FILE", "write a JSON summary of the run (timings, draw calls)",
          [](Settings& s, const char* v) {
@@ -153,6 +192,22 @@ const std::vector<Option>& Options() {
              s.levels = static_cast<int>(n);
              return std::string();
          }},
+        {"--level", "ID", "play the level with this id (a campaign or boss level) instead of the saved one",
+         [](Settings& s, const char* v) {
+             s.level = v;
+             return std::string(*v ? "" : "expects a level id");
+         }},
+        {"--icons-out", "DIR", "bake every item and level icon, write them as PNGs into DIR, then stop (needs a GPU)",
+         [](Settings& s, const char* v) {
+             s.iconsOut = v;
+             return std::string(*v ? "" : "expects a folder");
+         }},
+        {"--open-dialog", "NAME", "open a screen once the menu shows (offer_equipment, offer_boss, levels, equipment)",
+         [](Settings& s, const char* v) {
+             s.openDialog = v;
+             return std::string(game::DialogOpener::Known(v) ? "" : "expects one of offer_equipment, offer_boss, "
+                                                                   "levels, equipment");
+         }},
         {"--validate", nullptr, "check every content file and scene, print a summary; exit 3 on errors",
          [](Settings& s, const char*) {
              s.validate = true;
@@ -164,6 +219,15 @@ const std::vector<Option>& Options() {
              const double t = std::strtod(v, &end);
              if (end == v || *end || !(t >= 0.05 && t <= 1.0)) return std::string("expects a number from 0.05 to 1");
              s.holdTimeScale = static_cast<float>(t);
+             return std::string();
+         }},
+        {"--camera", "X,Y,Z,PITCH,YAW", "hold the main camera at this place and heading (degrees), e.g. for a close look",
+         [](Settings& s, const char* v) {
+             float* p = s.cameraPose;
+             char tail = 0;
+             if (std::sscanf(v, "%f,%f,%f,%f,%f%c", &p[0], &p[1], &p[2], &p[3], &p[4], &tail) != 5)
+                 return std::string("expects five numbers: X,Y,Z,PITCH,YAW (e.g. 0,6,20,15,0)");
+             s.holdCamera = true;
              return std::string();
          }},
         {"--notifications", nullptr, "list the scheduled reminder notifications of the data folder, then stop",
@@ -297,13 +361,30 @@ int OpenSaves(const Settings& s, GameRun& run) {
 // materials and the sound library.
 void RegisterEverything() { game::RegisterGameTypes(); }
 
+// Where start-up time goes: seconds per phase, in order, for the report.
+struct StartupPhases {
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    nlohmann::ordered_json phases = nlohmann::ordered_json::object();
+    void Mark(const char* phase) {
+        const auto now = std::chrono::steady_clock::now();
+        phases[phase] = std::chrono::duration<double>(now - last).count();
+        last = now;
+    }
+};
+StartupPhases& Startup() {
+    static StartupPhases phases;
+    return phases;
+}
+
 void LoadLibraries(const fs::path& dir, GameRun& run) {
     sw::LoadPhysicsSettings((dir / "physics.json").string());
     sw::ContentDb::SetLayerResolver([](std::string_view name, int& layer) {
         layer = sw::LayerMask::NameToLayer(name);
         return layer >= 0;
     });
+    Startup().Mark("physicsSettingsSeconds");
     run.sounds = sw::LoadSoundLibrary((dir / "sounds.json").string());
+    Startup().Mark("soundsSeconds");
     // Content names clips by their sound name ("music_arena").
     sw::ContentDb::SetExternalAssetLookup(std::type_index(typeid(sw::AudioClip)), "sounds",
                                           [sounds = &run.sounds](std::string_view id) -> sw::Object* {
@@ -311,8 +392,13 @@ void LoadLibraries(const fs::path& dir, GameRun& run) {
                                           });
     run.animations = sw::LoadAnimationLibrary(dir / "anim");
     game::UseAnimationLibraryForContent(&run.animations);
+    Startup().Mark("animationsSeconds");
     run.palette = game::MaterialPalette::Load((dir / "props" / "palette.json").string());
     run.palette.Install();
+    Startup().Mark("paletteSeconds");
+    // The game's own UI sprites (panels, buttons, stars, coins, arena pictures)
+    // beside the built-in shapes; problems are logged with file and place.
+    sw::UiSprites::LoadRecipes((dir / "ui" / "sprites.json").string());
 }
 
 // Loads the libraries and the content folder, then the game scene. False
@@ -329,6 +415,7 @@ bool LoadGame(sw::World& world, GameRun& run) {
     if (auto* audio = world.GetSystem<sw::AudioSystem>()) audio->ApplyMixerDefaults(run.sounds.mixerVolumesDb());
     run.content = std::make_unique<sw::ContentDb>(world);
     run.content->LoadDirectory(dir);  // every problem is logged; the rest loads
+    Startup().Mark("contentSeconds");
     bool hasScene = false;
     for (const std::string& id : run.content->SceneIds()) hasScene = hasScene || id == "scenes/game";
     if (!hasScene) {
@@ -336,6 +423,7 @@ bool LoadGame(sw::World& world, GameRun& run) {
         return false;
     }
     run.content->LoadScene("scenes/game");
+    Startup().Mark("sceneSeconds");
     return true;
 }
 
@@ -356,14 +444,68 @@ long PeakMemoryKiB() {
     return kib;
 }
 
+// The resident set now, split into private memory and mapped files (the GL
+// driver's code, e.g. a software rasteriser's compiler library, is the latter).
+nlohmann::ordered_json ResidentMemoryKiB() {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return j;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::sscanf(line, "RssAnon: %ld kB", &kib) == 1) j["anonymous"] = kib;
+        if (std::sscanf(line, "RssFile: %ld kB", &kib) == 1) j["files"] = kib;
+    }
+    std::fclose(f);
+    return j;
+}
+
 double StartupSeconds(std::chrono::steady_clock::time_point started) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+// --icons-out: after the first frame (the GPU is up), bakes every icon, writes
+// them and prints what a bake costs. False when nothing could be baked or a
+// file could not be written.
+bool WriteIcons(sw::World& world, const sw::ContentDb& content, const std::string& dir) {
+    if (!sw::IconRenderer::Of(world).canBake()) {
+        std::fprintf(stderr, "steelwind: --icons-out needs a GPU (run with --offscreen or a window)\n");
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    bool ok = true;
+    std::vector<double> seconds;
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<game::ItemIcons::Picture> pictures = game::ItemIcons::Of(world).BakeAllForReview(content, seconds);
+    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    for (const game::ItemIcons::Picture& p : pictures) {
+        std::string error;
+        const std::string path = (fs::path(dir) / (p.name + ".png")).string();
+        if (!sw::WritePng(path, p.rgba, p.width, p.height, error)) {
+            std::fprintf(stderr, "steelwind: %s\n", error.c_str());
+            ok = false;
+        }
+    }
+    // The pictures come in the order of `seconds`: items, then levels, then the sheets.
+    std::vector<double> items, levels;
+    for (size_t i = 0; i < seconds.size() && i < pictures.size(); ++i)
+        (pictures[i].name.rfind("item_", 0) == 0 ? items : levels).push_back(seconds[i] * 1e3);
+    for (auto* list : {&items, &levels}) std::sort(list->begin(), list->end());
+    auto median = [](const std::vector<double>& v) { return v.empty() ? 0.0 : v[v.size() / 2]; };
+    auto worst = [](const std::vector<double>& v) { return v.empty() ? 0.0 : v.back(); };
+    std::printf("steelwind: %zu icons baked into %s in %.1f ms: %zu items (median %.2f ms, worst %.2f ms), "
+                "%zu levels (median %.2f ms, worst %.2f ms)\n",
+                seconds.size(), dir.c_str(), total * 1e3, items.size(), median(items), worst(items), levels.size(),
+                median(levels), worst(levels));
+    return ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
+    Startup().last = started;
     Settings s;
     if (int rc = Parse(argc, argv, s); rc != 0) return rc < 0 ? 0 : rc;
 
@@ -383,6 +525,7 @@ int main(int argc, char** argv) {
     const bool playGame = !s.uiDemo && !s.showcase;
     if (playGame)
         if (int rc = OpenSaves(s, run); rc != 0) return rc;
+    Startup().Mark("savesSeconds");
 
     int rc = sw::kExitOk;
     {
@@ -420,6 +563,7 @@ int main(int argc, char** argv) {
             const fs::path dataDir = s.dataDir.empty() ? sw::DefaultDataDir() : fs::path(s.dataDir);
             if (!game::InstallServices(world, {dataDir, s.region, s.autoplay}, &error)) sw::Log::Error(error);
             sw::LocalNotifications::Shared().SetDataFolder(dataDir);
+            Startup().Mark("systemsAndServicesSeconds");
             if (!LoadGame(world, run)) {
                 game::UninstallServices();
                 return sw::kExitFailure;
@@ -436,31 +580,101 @@ int main(int argc, char** argv) {
         }
         if (s.quality == "performant") sw::RenderSettings.set_renderPipeline(sw::RenderPipelineAsset::Performant());
 
+        sw::EventToken levelStartToken = 0;  // --level: listens for the first level start
+        if (playGame && !s.level.empty()) {
+            const game::LevelAsset* asked = run.content->Asset<game::LevelAsset>(s.level);
+            if (!asked) {
+                std::fprintf(stderr, "steelwind: --level: no level with the id \"%s\"\n", s.level.c_str());
+                const std::vector<sw::GameObject*> roots = world.roots();
+                for (sw::GameObject* r : roots) world.DestroyImmediate(r);
+                run.content.reset();
+                game::UninstallServices();
+                game::MaterialPalette::Uninstall();
+                game::UseAnimationLibraryForContent(nullptr);
+                game::PlayerPrefs::SetStore(nullptr);
+                return kExitUsage;
+            }
+            // Once the match has started its saved level (the first level
+            // start), switch to the asked one the way the level list does.
+            auto levelStarted = std::make_shared<bool>(false);
+            levelStartToken = game::LevelEvents::LevelStarted.Subscribe(
+                [levelStarted](const game::LevelAsset*) { *levelStarted = true; });
+            world.beforeFrame = [before = world.beforeFrame, asked, levelStarted, switched = false]() mutable {
+                if (before) before();
+                game::LevelManager* lm = game::LevelManager::Instance();
+                if (switched || !*levelStarted || !lm) return;
+                switched = true;
+                if (lm->GetCurrentLevelAsset() == asked) return;
+                lm->StartLevel(asked);
+                if (game::GameController* gc = game::GameController::Instance()) {
+                    if (game::GameController::CurrentState == game::GameState::Menu) {
+                        gc->ActivatePlayButton();
+                        gc->FocusCharacter();
+                    } else {
+                        gc->ChangeState(game::GameState::Start);
+                    }
+                }
+            };
+        }
+
         game::AutoplayPlayer* bot = playGame && s.autoplay ? world.AddSystem<game::AutoplayPlayer>(world) : nullptr;
+        if (s.holdCamera) {
+            const float* p = s.cameraPose;
+            world.AddSystem<CameraHold>(sw::Vector3(p[0], p[1], p[2]), sw::Quaternion::Euler(p[3], p[4], 0.0f));
+        }
+        if (playGame && !s.openDialog.empty()) world.AddSystem<game::DialogOpener>(world, s.openDialog);
         // Counts every level result, whoever plays.
         int resultsShown = 0;
         const sw::EventToken resultToken = game::ResultScreen::Shown.Subscribe([&](bool, int) { ++resultsShown; });
-        const double startupSeconds = StartupSeconds(started);
+        // Until the first frame has been drawn and presented (GL, shaders and the first frame included).
+        double startupSeconds = 0.0;
+        Startup().Mark("beforeRunSeconds");
         const int startCoins = playGame ? PlayerCoinsNow() : 0;
 
         sw::AppHooks hooks;
         if (s.levels > 0) hooks.shouldStop = [&] { return resultsShown >= s.levels; };
+        bool iconsFailed = false;
+        if (playGame && !s.iconsOut.empty())
+            hooks.shouldStop = [&] {
+                iconsFailed = !WriteIcons(world, *run.content, s.iconsOut);
+                return true;
+            };
+        hooks.firstFrameShown = [&] {
+            startupSeconds = StartupSeconds(started);
+            Startup().Mark("glAndFirstFrameSeconds");
+        };
+        const int firstFrame = sw::Time.frameCount;
         hooks.fillReport = [&](sw::RunReport& report) {
-            report.SetRunInfo("startupSecondsToFirstFrame", startupSeconds);
+            // null when the run ended before its first frame
+            report.SetRunInfo("startupSecondsToFirstFrame",
+                              startupSeconds > 0.0 ? nlohmann::ordered_json(startupSeconds) : nlohmann::ordered_json());
             report.SetRunInfo("peakMemoryKiB", PeakMemoryKiB());
+            report.SetRunInfo("residentAtEndKiB", ResidentMemoryKiB());
+            nlohmann::ordered_json& startup = report.section("startup");
+            for (auto it = Startup().phases.begin(); it != Startup().phases.end(); ++it)
+                startup[it.key()] = it.value();
             if (!playGame) return;
             nlohmann::ordered_json& levels = report.section("levels");
             levels = nlohmann::ordered_json::array();
             int wins = 0;
+            size_t levelStart = 0;  // the frames of each result: from the previous result to this one
             if (bot)
                 for (const game::AutoplayPlayer::LevelResult& r : bot->results()) {
                     levels.push_back({{"level", r.levelId}, {"outcome", r.won ? "won" : "lost"}, {"stars", r.stars},
                                       {"score", r.score}, {"attempts", r.attempts}});
+                    const size_t levelEnd = static_cast<size_t>(std::max(0, r.frame - firstFrame));
+                    levels.back()["timings"] = report.Timings(levelStart, levelEnd);
+                    levelStart = levelEnd;
                     wins += r.won ? 1 : 0;
                 }
             nlohmann::ordered_json& totals = report.section("totals");
             totals["results"] = resultsShown;
             totals["wins"] = wins;
+            if (bot) {
+                totals["offersShown"] = bot->offers().shown;
+                totals["offersAccepted"] = bot->offers().accepted;
+                totals["offersDeclined"] = bot->offers().declined;
+            }
             if (const game::PlayerCharacter* pc = game::PlayerCharacter::INSTANCE()) {
                 totals["coins"] = pc->PlayerCoins();
                 totals["coinsGained"] = pc->PlayerCoins() - startCoins;
@@ -469,9 +683,11 @@ int main(int argc, char** argv) {
             }
         };
         rc = sw::RunApplication(world, s.app, hooks);
+        if (rc == sw::kExitOk && iconsFailed) rc = sw::kExitFailure;
         if (rc == 0 && s.app.mode == sw::AppMode::Headless)
             std::printf("steelwind: ran %d frames headless\n", sw::Time.frameCount);
         game::ResultScreen::Shown.Unsubscribe(resultToken);
+        if (levelStartToken != 0) game::LevelEvents::LevelStarted.Unsubscribe(levelStartToken);
         if (playGame) {
             const std::vector<sw::GameObject*> roots = world.roots();
             for (sw::GameObject* r : roots) world.DestroyImmediate(r);

@@ -14,12 +14,16 @@
 #include "game/offers/offer_types.h"
 #include "game/progress/progress_content_rules.h"
 #include "game/progress/progress_types.h"
+#include "game/progress/level_progression.h"
+#include "game/progress/result_companions.h"
 #include "game/progress/result_screen.h"
 #include "game/screens/screen_types.h"
 #include "game/services/services_setup.h"
 #include "game/shared/shared_content_rules.h"
 #include "game/targets/targets_types.h"
 #include "game/tutorial/tutorial_types.h"
+#include "game/ui/meter_fill.h"
+#include "game/ui/score_gain_level_label.h"
 #include "game/ui/ui_types.h"
 
 namespace game {
@@ -35,6 +39,14 @@ void RegisterGameTypes() {
     sw::ComponentTypes::Register<sw::AudioSource>("AudioSource");
     RegisterProgressTypes();
     RegisterResultScreenTypes();
+    sw::ComponentTypes::Register<LevelProgression>("LevelProgression");
+    sw::ComponentTypes::Register<CoinDisplay>("CoinDisplay");
+    sw::ComponentTypes::Register<UpdateLabelToCharacterLevel>("UpdateLabelToCharacterLevel");
+    sw::ComponentTypes::Register<LevelUpLabelTween>("LevelUpLabelTween");
+    sw::ComponentTypes::Register<EndScreen>("EndScreen");
+    sw::UiActions::Add<EndScreen>("EndScreen", "Restart", &EndScreen::Restart);
+    sw::ComponentTypes::Register<MeterFill>("MeterFill");
+    sw::ComponentTypes::Register<ScoreGainLevelLabel>("ScoreGainLevelLabel");
     RegisterEquipmentTypes();
     RegisterFlowTypes();
     RegisterTargetTypes();

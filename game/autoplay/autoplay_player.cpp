@@ -9,10 +9,12 @@
 #include "game/flight/flying_object.h"
 #include "game/flight/target_contract.h"
 #include "game/flow/game_controller.h"
+#include "game/offers/rv_offer_manager.h"
 #include "game/progress/level_asset.h"
 #include "game/progress/level_manager.h"
 #include "game/progress/result_screen.h"
 #include "game/progress/score_manager.h"
+#include "game/services/rewarded_video_overlay.h"
 
 namespace game {
 namespace {
@@ -25,6 +27,7 @@ constexpr float kFriendlyClearance = 1.4f;
 constexpr float kSettledDegrees = 1.5f;  // heading close enough: let go
 constexpr float kRepressDegrees = 4.0f;  // heading drifted this far: steer again
 constexpr int kRepressFrames = 8;
+constexpr int kHintReadFrames = 50;  // the steering hint is watched before the finger goes down
 
 float WrapDegrees(float a) {
     a = std::fmod(a + 180.0f, 360.0f);
@@ -50,17 +53,43 @@ float DistanceToSegment(const sw::Vector3& p, const sw::Vector3& a, const sw::Ve
     return std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z);
 }
 
-// Buttons of start-up and offer dialogs the player answers, most wanted first.
-const char* const kDialogAnswers[] = {"GDPRDialog.AcceptAll", "ExtraLevelOfferDialog.Accept", "UpgradeOffering.Claim",
-                                      "UpgradeOffering.Accept"};
+constexpr int kDialogReadFrames = 20;   // a dialog is looked at before it is answered
+constexpr int kOfferReadFrames = 30;    // an offer is looked at before it is answered
+constexpr int kRewardReadFrames = 20;   // the reward banner is read before the video is closed
+constexpr int kAcceptTries = 3;         // videos tried on one offer before declining it
+
+constexpr const char* kConsentAccept = "GDPRDialog.AcceptAll";
+constexpr const char* kEquipmentAccept = "UpgradeOffering.Accept";
+constexpr const char* kEquipmentClaim = "UpgradeOffering.Claim";
+constexpr const char* kEquipmentDecline = "UpgradeOffering.Decline";
+constexpr const char* kBossAccept = "ExtraLevelOfferDialog.Accept";
+constexpr const char* kBossDecline = "ExtraLevelOfferDialog.Decline";
+
+bool Calls(const sw::Button& b, std::string_view method) {
+    for (const sw::ClickBinding& c : b.onClickCalls)
+        if (c.method == method) return true;
+    return false;
+}
 
 }  // namespace
 
 AutoplayPlayer::AutoplayPlayer(sw::World& world) : world_(world) {
     subscription_ = static_cast<int>(ResultScreen::Shown.Subscribe([this](bool win, int stars) { OnResult(win, stars); }));
+    offerSubscription_ =
+        RVOfferManager::OfferShown.Subscribe([this](RVOfferType type) { OnOfferShown(static_cast<int>(type)); });
 }
 
-AutoplayPlayer::~AutoplayPlayer() { ResultScreen::Shown.Unsubscribe(static_cast<sw::EventToken>(subscription_)); }
+AutoplayPlayer::~AutoplayPlayer() {
+    ResultScreen::Shown.Unsubscribe(static_cast<sw::EventToken>(subscription_));
+    RVOfferManager::OfferShown.Unsubscribe(offerSubscription_);
+}
+
+void AutoplayPlayer::OnOfferShown(int type) {
+    ++offers_.shown;
+    offerType_ = type;
+    offerFrames_ = 0;
+    acceptClicks_ = 0;
+}
 
 int AutoplayPlayer::wins() const {
     return static_cast<int>(std::count_if(results_.begin(), results_.end(), [](const LevelResult& r) { return r.won; }));
@@ -80,13 +109,30 @@ void AutoplayPlayer::OnResult(bool win, int stars) {
     resultFrames_ = 0;
 }
 
-bool AutoplayPlayer::ClickObject(sw::GameObject* go) {
+bool AutoplayPlayer::Reachable(sw::GameObject* go, sw::Vector2& centre) const {
     if (!go || !go->activeInHierarchy()) return false;
     auto* rt = go->GetComponent<sw::RectTransform>();
     if (!rt) return false;
     sw::Vector2 c[4];
     rt->GetScreenCorners(c);
-    const sw::Vector2 centre = (c[0] + c[2]) * 0.5f;
+    centre = (c[0] + c[2]) * 0.5f;
+    // Scaled away (a hidden panel) or off the screen: nothing to press.
+    if (std::fabs(c[2].x - c[0].x) < 1.0f || std::fabs(c[2].y - c[0].y) < 1.0f) return false;
+    if (centre.x < 0.0f || centre.y < 0.0f || centre.x > static_cast<float>(sw::Screen.width) ||
+        centre.y > static_cast<float>(sw::Screen.height))
+        return false;
+    sw::UiSystem* ui = world_.GetSystem<sw::UiSystem>();
+    if (!ui) return true;
+    // The press lands on whatever is on top there: it must be this control.
+    sw::GameObject* hit = ui->Raycast(centre);
+    for (sw::Transform* t = hit ? hit->transform() : nullptr; t; t = t->parent())
+        if (t->gameObject()->GetComponent<sw::Button>()) return t->gameObject() == go;
+    return false;
+}
+
+bool AutoplayPlayer::ClickObject(sw::GameObject* go) {
+    sw::Vector2 centre;
+    if (!Reachable(go, centre)) return false;
     input_->SetPointer(true, centre);
     releaseIn_ = kClickHoldFrames;
     pressAt_ = centre;
@@ -97,6 +143,23 @@ void AutoplayPlayer::Steer() {
     GameController* gc = GameController::Instance();
     FlyingObject* weapon = gc ? gc->CurrentFlyingObject() : nullptr;
     if (!weapon) return;
+    if (gc->TutorialEnabled()) {
+        // The steering hint is up and the weapon hangs in the air: a person
+        // lifts the finger if it is down, watches the hint for a moment,
+        // touches again and drags on.
+        if (steering_) {
+            input_->SetPointerViewport(false, pressAt_ + drag_);
+            steering_ = false;
+            return;
+        }
+        if (++hintFrames_ < kHintReadFrames) return;
+        hintFrames_ = 0;
+        pressAt_ = {0.5f, 0.5f};
+        drag_ = {0.0f, 0.0f};
+        input_->SetPointerViewport(true, pressAt_);
+        steering_ = true;
+        return;
+    }
     sw::Transform* wt = weapon->transform();
     const sw::Vector3 from = wt->position();
 
@@ -124,7 +187,15 @@ void AutoplayPlayer::Steer() {
         steering_ = false;
         return;
     }
+    // The middle of the enemy's hit zones: a tiger stands far lower than a
+    // gladiator, and a thin weapon that does not spin passes over its back.
     sw::Vector3 aim = best->transform()->position() + sw::Vector3(0.0f, 1.1f, 0.0f);
+    if (const std::vector<TargetZoneBase*> zones = best->gameObject()->GetComponentsInChildren<TargetZoneBase>();
+        !zones.empty()) {
+        sw::Vector3 sum(0.0f, 0.0f, 0.0f);
+        for (const TargetZoneBase* z : zones) sum = sum + z->transform()->position();
+        aim = sum * (1.0f / static_cast<float>(zones.size()));
+    }
     for (const sw::Vector3& f : friendlies)
         if (DistanceToSegment(f, from, aim) < kFriendlyClearance) {
             // Come down on the enemy from above instead of through the friend.
@@ -174,6 +245,52 @@ void AutoplayPlayer::Steer() {
     input_->SetPointerViewport(true, pressAt_ + drag_);
 }
 
+bool AutoplayPlayer::AnswerDialogs() {
+    // The rewarded video covers everything: wait for its reward, then close it.
+    if (const RewardedVideoOverlay* video = world_.FindObjectOfType<RewardedVideoOverlay>(); video && video->Showing()) {
+        if (video->RewardBannerShown() && ++videoFrames_ > kRewardReadFrames && video->CloseButton())
+            ClickObject(video->CloseButton()->gameObject());
+        return true;
+    }
+    videoFrames_ = 0;
+    if (offerType_ != 0) ++offerFrames_;
+
+    sw::GameObject* consent = nullptr;
+    sw::GameObject* claim = nullptr;
+    sw::GameObject* accept = nullptr;
+    sw::GameObject* decline = nullptr;
+    const bool boss = offerType_ == static_cast<int>(RVOfferType::Boss);
+    for (sw::Button* b : world_.FindObjectsOfType<sw::Button>()) {
+        if (!b->gameObject()->activeInHierarchy() || !b->IsInteractable()) continue;
+        sw::GameObject* go = b->gameObject();
+        if (Calls(*b, kConsentAccept)) consent = go;
+        if (Calls(*b, kEquipmentClaim)) claim = go;
+        if (Calls(*b, boss ? kBossAccept : kEquipmentAccept)) accept = go;
+        if (Calls(*b, boss ? kBossDecline : kEquipmentDecline)) decline = go;
+    }
+    if (consent && stateFrames_ > kDialogReadFrames && ClickObject(consent)) return true;
+    if (offerType_ == 0 || offerFrames_ <= kOfferReadFrames) return false;
+
+    const bool wanted = !boss || bossAccepted_ < bossOffersToAccept;
+    if (!boss && ClickObject(claim)) {
+        ++offers_.accepted;
+        offerType_ = 0;
+        return true;
+    }
+    if (wanted && acceptClicks_ < kAcceptTries) {
+        if (!ClickObject(accept)) return false;
+        ++acceptClicks_;
+        offerFrames_ = 0;  // the next answer comes after the video
+        return true;
+    }
+    if (ClickObject(decline)) {
+        ++offers_.declined;
+        offerType_ = 0;
+        return true;
+    }
+    return false;
+}
+
 void AutoplayPlayer::AfterUpdate(float, float) {
     if (!input_) input_ = world_.GetSystem<sw::InputSystem>();
     GameController* gc = GameController::Instance();
@@ -183,6 +300,18 @@ void AutoplayPlayer::AfterUpdate(float, float) {
     if (state != lastState_) {
         lastState_ = state;
         stateFrames_ = 0;
+        // The offer is over once the match moves on from the results. An
+        // accepted boss level goes straight into play (Start passes on to
+        // the preview within the same frame, so any state but the menu
+        // counts).
+        const GameState now = GameController::CurrentState;
+        if (offerType_ != 0 && now != GameState::Results && now != GameState::PostResults) {
+            if (offerType_ == static_cast<int>(RVOfferType::Boss) && acceptClicks_ > 0 && now != GameState::Menu) {
+                ++offers_.accepted;
+                ++bossAccepted_;
+            }
+            offerType_ = 0;
+        }
         if (steering_) {
             input_->SetPointerViewport(false, pressAt_ + drag_);
             steering_ = false;
@@ -198,12 +327,7 @@ void AutoplayPlayer::AfterUpdate(float, float) {
     }
 
     // Dialogs first: they sit over everything.
-    for (sw::Button* b : world_.FindObjectsOfType<sw::Button>()) {
-        if (!b->gameObject()->activeInHierarchy() || !b->IsInteractable()) continue;
-        for (const char* answer : kDialogAnswers)
-            for (const sw::ClickBinding& c : b->onClickCalls)
-                if (c.method == answer && stateFrames_ > 20 && ClickObject(b->gameObject())) return;
-    }
+    if (AnswerDialogs()) return;
 
     switch (GameController::CurrentState) {
         case GameState::Menu:

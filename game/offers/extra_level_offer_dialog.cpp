@@ -5,6 +5,7 @@
 #include "game/progress/level_asset.h"
 #include "game/progress/level_manager.h"
 #include "game/services/dovir_ad_manager.h"
+#include "game/ui/item_icons.h"
 
 namespace game {
 
@@ -16,10 +17,21 @@ void ExtraLevelOfferDialog::Reflect(sw::Reflector& r) {
 
 void ExtraLevelOfferDialog::Show(const LevelAsset* asset) {
     _asset = asset;
-    // A level whose icon the sprite library lacks keeps the authored picture.
-    if (sw::Image* icon = _levelIcon.Get();
-        icon && asset && !asset->Icon().empty() && sw::UiSprites::Find(asset->Icon()))
-        icon->spriteName = asset->Icon();
+    // The level's icon from the sprite library, else its picture drawn from the
+    // level itself; a level with neither shows the dialog's authored picture
+    // (not the previous offer's level).
+    if (sw::Image* icon = _levelIcon.Get()) {
+        if (!authoredIconKnown_) {
+            authoredIcon_ = icon->spriteName;
+            authoredIconKnown_ = true;
+        }
+        if (asset && !asset->Icon().empty() && sw::UiSprites::Find(asset->Icon()))
+            icon->spriteName = asset->Icon();
+        else if (const sw::UiSprite* picture = asset ? ItemIcons::Of(world()).ForLevel(*asset) : nullptr)
+            icon->set_sprite(picture);
+        else
+            icon->spriteName = authoredIcon_;
+    }
     if (sw::GameObject* decline = _declineButton.Get()) {
         sw::Transform* t = decline->transform();
         sw::DOKill(t);

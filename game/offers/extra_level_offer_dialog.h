@@ -2,6 +2,8 @@
 // rewarded video, or sends the match to the menu when declined.
 #pragma once
 
+#include <string>
+
 #include "engine/core/core.h"
 #include "engine/ui/ui.h"
 #include "game/ui/dialogs.h"
@@ -31,6 +33,10 @@ public:
 
     void OnKillTweens() override;
     void Reflect(sw::Reflector& r) override;
+
+private:
+    std::string authoredIcon_;  // the icon image's picture before the first offer
+    bool authoredIconKnown_ = false;
 };
 
 }  // namespace game

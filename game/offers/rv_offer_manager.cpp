@@ -103,6 +103,7 @@ bool RVOfferManager::TryShowOffer() {
                 return false;
             }
             dialog->Show(_bossLevels[static_cast<size_t>(index)]);
+            OfferShown.Raise(RVOfferType::Boss);
             return true;
         }
         case RVOfferType::Equipment: {
@@ -116,6 +117,7 @@ bool RVOfferManager::TryShowOffer() {
             const EquipmentAsset* asset = GetEquipmentAssetInOffer();
             if (!asset) break;
             offering->Show(asset);
+            OfferShown.Raise(RVOfferType::Equipment);
             return true;
         }
         case RVOfferType::None:

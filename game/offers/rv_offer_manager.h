@@ -28,6 +28,8 @@ public:
     static constexpr std::string_view kNoOfferLine = "No RV Offer available right now!";
 
     static RVOfferManager* Instance() { return instance_.Get(); }
+    // Raised with the offer's type each time TryShowOffer opens one.
+    static inline sw::Event<RVOfferType> OfferShown;
 
     sw::Ref<UpgradeOffering> _equipmentOfferDialog;
     sw::Ref<ExtraLevelOfferDialog> _bossOfferDialog;

@@ -160,7 +160,27 @@ void ScoreManager::ResetStars() {
 
 // ---------------------------------------------------------------- results
 
+void ScoreManager::SettleQueue() {
+    if (_scoreQueue.empty()) return;
+    while (!_scoreQueue.empty()) {
+        _totalCurrentScore =
+            std::clamp(_totalCurrentScore + _scoreQueue.front().value, 0, std::max(0, _levelMaxScore));
+        _scoreQueue.pop_front();
+        CheckForStarWins();
+    }
+    if (sw::RectTransform* fill = _scoreMeter.Get()) {
+        sw::Tweens::Kill(fill);
+        sw::Tween meter = sw::DOAnchorPosX(fill, MeterFraction(_totalCurrentScore) * MeterWidth(), _timePerScore)
+                              .SetUpdate(true)
+                              .OnComplete([this] { _addingScore = false; });
+        if (!meter.IsActive()) fill->anchoredPosition.x = MeterFraction(_totalCurrentScore) * MeterWidth();
+    }
+}
+
 void ScoreManager::ToResult() {
+    // Kills of the level's last moments may still wait for the meter; they
+    // count in this level's result and record.
+    SettleQueue();
     _coinAwards.clear();
     // Experience of an earlier lost level was never paid (the result screen
     // pays only after a win); each result's lists describe that result alone.

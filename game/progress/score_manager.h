@@ -38,7 +38,8 @@ public:
     // Sets the thresholds and the meter's scale (first + third) and unlights the stars.
     void SetStarThresholds(int star1Threshold, int star2Threshold, int star3Threshold);
     void ResetStars();
-    // Ends scoring: builds the result lists and records the level.
+    // Ends scoring: adds the entries still queued to the score at once, then
+    // builds the result lists and records the level.
     void ToResult();
     // Zeroes the score and the meter and resumes queue play.
     void ClearScore();
@@ -81,6 +82,7 @@ public:
     }
 
 private:
+    void SettleQueue();
     void SpawnScoreText(const Score& entry);
     float MeterFraction(int value) const;
     float MeterWidth() const;

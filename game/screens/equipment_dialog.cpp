@@ -8,6 +8,7 @@
 #include "game/equipment/equipment_manager.h"
 #include "game/equipment/equipment_model_ref.h"
 #include "game/screens/levels_dialog.h"
+#include "game/ui/item_icons.h"
 
 namespace game {
 
@@ -59,7 +60,11 @@ void UIEquipListItem::Refresh() {
     const bool unlocked = em && _asset && em->IsUnlocked(_asset);
     const bool equipped = em && _asset && em->IsEquipped(_asset);
     if (sw::Image* icon = _icon.Get()) {
-        icon->spriteName = _asset ? IconSpriteFor(*_asset) : std::string();
+        // The item's own picture (drawn from its model); its type's stand-in where there is none.
+        if (const sw::UiSprite* picture = _asset ? ItemIcons::Of(world()).PictureFor(*_asset) : nullptr)
+            icon->set_sprite(picture);
+        else
+            icon->spriteName = _asset ? IconSpriteFor(*_asset) : std::string();
         icon->set_enabled(unlocked);
     }
     if (sw::GameObject* sel = _selectedImg.Get()) sel->SetActive(equipped);
@@ -137,6 +142,7 @@ void UIEquipmentDialog::Reflect(sw::Reflector& r) {
     DefaultDialogBehaviour::Reflect(r);
     r("_statLbl", _statLbl);
     r("_previewHolders", _previewHolders);
+    r("_previewPictures", _previewPictures);
 }
 
 std::string UIEquipmentDialog::BonusLine(const EquipmentAsset& asset) {
@@ -160,6 +166,12 @@ void UIEquipmentDialog::UpdateEquippedPreview(const EquipmentAsset* asset) {
     if (!asset) return;
     const size_t type = static_cast<size_t>(asset->Type());
     if (type < _previewHolders.size()) ReplacePreview(_previewHolders[type].Get(), asset);
+    if (sw::Image* picture = type < _previewPictures.size() ? _previewPictures[type].Get() : nullptr) {
+        if (const sw::UiSprite* baked = ItemIcons::Of(world()).PictureFor(*asset))
+            picture->set_sprite(baked);
+        else
+            picture->spriteName = IconSpriteFor(*asset);
+    }
     if (type < _statLbl.size())
         if (sw::Text* label = _statLbl[type].Get()) label->text = BonusLine(*asset);
 }

@@ -59,6 +59,10 @@ public:
     // Indexed by EquipmentType value (Weapon, Armor, Helmet).
     std::vector<sw::Ref<sw::Text>> _statLbl;
     std::vector<sw::Ref<sw::Transform>> _previewHolders;
+    // Optional, indexed the same way: the worn item's picture. A dialog on a
+    // screen canvas draws over the 3D scene, so it shows the picture where
+    // the model copy under the holder cannot be seen.
+    std::vector<sw::Ref<sw::Image>> _previewPictures;
 
     void UpdateUI();
     void UpdateEquippedPreview(const EquipmentAsset* asset);

@@ -20,6 +20,7 @@ void TutorialTrigger::OnTriggerEnter(sw::Collider* other) {
     sw::Transform* grandparent = parent ? parent->parent() : nullptr;
     if (!grandparent || !grandparent->gameObject()->GetComponent<FlyingObject>()) return;
     if (GameController* match = GameController::Instance()) match->EnableTutorial();
+    sw::Log::Debug("Steering tutorial shown at '" + gameObject()->name() + "'");
     gameObject()->SetActive(false);
     PlayerPrefs::SetInt(kPrefKey, 1);
 }

@@ -4,6 +4,7 @@
 #include "engine/render/renderers.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/graphics.h"
+#include "game/aiming/aiming_preview.h"
 #include "game/aiming/force_meter.h"
 #include "game/aiming/launcher.h"
 #include "game/aiming/trajectory_indicator.h"
@@ -184,6 +185,59 @@ TEST_F(ForceMeterPlay, FadesInOnAPressOnASteerableWeaponAndOutOnRelease) {
     EXPECT_NEAR(img->color.a, 0.4f, 1e-4f);
     Release();
     EXPECT_TRUE(StepUntil([&] { return img->color.a < 1e-4f; }, 2.0));
+}
+
+}  // namespace
+
+namespace {
+
+class AimingPreviewPlay : public play::PlayHarness {};
+
+// The preview starts at the waiting weapon, runs the way it will be launched
+// and is on screen only while the player aims: gone in flight and after.
+TEST_F(AimingPreviewPlay, FollowsTheWaitingWeaponAndHidesInFlight) {
+    StartGame(play::GameOptions::Level("far_target"));
+    sw::GameObject* go = Create("Aiming");
+    auto* lr = go->AddComponent<sw::LineRenderer>();
+    lr->set_positionCount(5);
+    auto* indicator = go->AddComponent<game::TrajectoryIndicator>();
+    sw::GameObject* markerGo = Create("Marker", go->transform());
+    auto* marker = markerGo->AddComponent<sw::SpriteRenderer>();
+    marker->color.a = 0.0f;
+    auto* dot = markerGo->AddComponent<sw::MeshRenderer>();
+    std::vector<sw::SpriteRenderer*> markers(5, marker);
+    indicator->SetMarkers(markers);
+    auto* preview = go->AddComponent<game::AimingPreview>();
+    Step();
+    EXPECT_FALSE(preview->Shown());
+    EXPECT_FALSE(lr->enabled());
+
+    ASSERT_TRUE(StepUntilState(GameState::Prepare));
+    StepSeconds(0.2);
+    ASSERT_NE(Weapon(), nullptr);
+    EXPECT_TRUE(preview->Shown());
+    EXPECT_TRUE(lr->enabled());
+    EXPECT_TRUE(dot->enabled());
+    EXPECT_NEAR(marker->color.a, 0.8f, 1e-3f);
+    const sw::Vector3 from = Weapon()->transform()->position();
+    const sw::Vector3 ahead = Weapon()->transform()->forward();
+    const sw::Vector3 first = indicator->Point(0), last = indicator->Point(4);
+    EXPECT_NEAR(glm::length(first - from), 0.0f, 1e-3f);
+    // Along the launch direction seen from above; the drop only bends it down.
+    const sw::Vector2 run(last.x - first.x, last.z - first.z);
+    EXPECT_GT(glm::dot(glm::normalize(run), glm::normalize(sw::Vector2(ahead.x, ahead.z))), 0.999f);
+    EXPECT_LT(last.y, first.y);
+
+    LaunchByTap();
+    ASSERT_EQ(State(), GameState::Flying);
+    Step();
+    EXPECT_FALSE(preview->Shown());
+    EXPECT_FALSE(lr->enabled());
+    EXPECT_FALSE(dot->enabled());
+    StepSeconds(0.3);
+    EXPECT_NEAR(marker->color.a, 0.0f, 1e-3f);
+    ASSERT_TRUE(StepUntilState(GameState::Results));
+    EXPECT_FALSE(preview->Shown());
 }
 
 }  // namespace

@@ -62,8 +62,28 @@ TEST_F(CampaignTest, EveryArenaOfTheGameSceneHasFiveLevelsThatBuild) {
         if (o.value("name", "") == "Levels") arenaIds = o["components"][0]["_arenas"].get<std::vector<std::string>>();
     ASSERT_GE(arenaIds.size(), 4u);
 
+    // Builds a level's stage and checks it has at least one enemy to beat.
+    const auto buildsWithEnemies = [&](const game::LevelAsset* level) {
+        SCOPED_TRACE(level->id());
+        ASSERT_NE(level->LevelTemplate(), nullptr);
+        ASSERT_EQ(level->StarThreshold().size(), 3u);
+        EXPECT_LT(level->StarThreshold()[0], level->StarThreshold()[1]);
+        EXPECT_LT(level->StarThreshold()[1], level->StarThreshold()[2]);
+        sw::GameObject* built = world().Instantiate(level->LevelTemplate());
+        ASSERT_NE(built, nullptr);
+        const game::GameLevel* gl = built->GetComponent<game::GameLevel>();
+        ASSERT_NE(gl, nullptr);
+        int enemies = 0;
+        for (const auto& t : gl->Targets()) {
+            ASSERT_NE(t.Get(), nullptr) << "a target reference reads null";
+            enemies += t->IsFriendly() ? 0 : 1;
+        }
+        EXPECT_GE(enemies, 1);
+        world().DestroyImmediate(built);
+    };
+
     std::set<std::string> names, backgrounds;
-    int levels = 0, bosses = 0;
+    std::set<const game::LevelAsset*> inArenas;
     for (const std::string& id : arenaIds) {
         SCOPED_TRACE(id);
         const game::ArenaAsset* arena = content.Asset<game::ArenaAsset>(id);
@@ -73,30 +93,32 @@ TEST_F(CampaignTest, EveryArenaOfTheGameSceneHasFiveLevelsThatBuild) {
         ASSERT_EQ(arena->Levels().size(), 5u);
         for (const game::LevelAsset* level : arena->Levels()) {
             ASSERT_NE(level, nullptr);
-            SCOPED_TRACE(level->id());
-            ASSERT_NE(level->LevelTemplate(), nullptr);
-            ASSERT_EQ(level->StarThreshold().size(), 3u);
-            EXPECT_LT(level->StarThreshold()[0], level->StarThreshold()[1]);
-            EXPECT_LT(level->StarThreshold()[1], level->StarThreshold()[2]);
-            sw::GameObject* built = world().Instantiate(level->LevelTemplate());
-            ASSERT_NE(built, nullptr);
-            const game::GameLevel* gl = built->GetComponent<game::GameLevel>();
-            ASSERT_NE(gl, nullptr);
-            int enemies = 0;
-            for (const auto& t : gl->Targets()) {
-                ASSERT_NE(t.Get(), nullptr) << "a target reference reads null";
-                enemies += t->IsFriendly() ? 0 : 1;
-            }
-            EXPECT_GE(enemies, 1);
-            world().DestroyImmediate(built);
-            ++levels;
-            bosses += level->LevelName().rfind("Boss", 0) == 0 ? 1 : 0;
+            EXPECT_FALSE(level->IsSpecialLevel()) << level->id() << " is special but sits in an arena";
+            buildsWithEnemies(level);
+            inArenas.insert(level);
         }
     }
-    EXPECT_GE(levels, 20);
-    EXPECT_GE(bosses, 3);
+    EXPECT_GE(inArenas.size(), 20u);
     EXPECT_EQ(names.size(), arenaIds.size()) << "every arena has its own name";
     EXPECT_EQ(backgrounds.size(), arenaIds.size()) << "every arena has its own background";
+
+    // The boss levels the offers hand out stand outside every arena, pay a
+    // bounty and are played like any other level.
+    int bosses = 0;
+    for (const auto& file : fs::directory_iterator(fs::path(ContentDir()) / "campaign")) {
+        const nlohmann::json j = nlohmann::json::parse(ReadFile(file.path()), nullptr, false);
+        if (!j.is_object() || j.value("type", "") != "LevelAsset" || !j.value("_isSpecialLevel", false)) continue;
+        SCOPED_TRACE(file.path().string());
+        const game::LevelAsset* level = content.Asset<game::LevelAsset>(j.value("id", ""));
+        ASSERT_NE(level, nullptr);
+        EXPECT_TRUE(level->IsSpecialLevel());
+        EXPECT_EQ(inArenas.count(level), 0u);
+        EXPECT_GT(level->ExtraCoins().Coins, 0);
+        EXPECT_FALSE(level->Icon().empty());
+        buildsWithEnemies(level);
+        ++bosses;
+    }
+    EXPECT_GE(bosses, 3);
     game::MaterialPalette::Uninstall();
     game::UseAnimationLibraryForContent(nullptr);
 }

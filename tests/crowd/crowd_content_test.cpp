@@ -141,4 +141,26 @@ TEST_F(CrowdContent, AHitSpectatorIsKnockedDownAndGetsUpAgain) {
     EXPECT_EQ(fan->GetCurrentMood(), game::Mood::normal);
 }
 
+// Spectators are built on the humanoid skeleton, so every clip of their
+// controller finds its bones: seated at the table, thighs forward and shins
+// down, hips at seat height.
+TEST_F(CrowdContent, SpectatorsSitOnEveryBoneOfTheirClips) {
+    sw::GameObject* fanGo = Spawn("crowd/spectator");
+    ASSERT_NE(fanGo, nullptr);
+    StepSeconds(0.5);
+    EXPECT_TRUE(log.Texts(sw::LogLevel::Warning).empty()) << log.Texts(sw::LogLevel::Warning).front();
+    sw::Transform* root = fanGo->transform();
+    sw::Transform* hips = root->Find("Hips");
+    sw::Transform* thigh = root->Find("Hips/UpperLeg.L");
+    sw::Transform* shin = root->Find("Hips/UpperLeg.L/LowerLeg.L");
+    ASSERT_TRUE(hips && thigh && shin);
+    EXPECT_NEAR(hips->localPosition().y, 0.5f, 1e-3f);
+    // The thigh points forward (+z) and the shin hangs down again.
+    const sw::Vector3 knee = shin->position() - thigh->position();
+    EXPECT_GT(knee.z, 0.35f);
+    EXPECT_LT(std::fabs(knee.y), 0.1f);
+    const sw::Vector3 foot = shin->TransformPoint(sw::Vector3(0, -0.44f, 0)) - shin->position();
+    EXPECT_LT(foot.y, -0.35f);
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "game/progress/level_asset.h"
 #include "game/progress/progress_content_rules.h"
 #include "game/shared/shared_content_rules.h"
+#include "game/targets/material_palette.h"
 #include "tests/progress/progress_fixture.h"
 #include "tools/star_thresholds/star_threshold_tool.h"
 
@@ -212,6 +213,9 @@ TEST_F(StarRuleTest, TheShippedProgressAndEquipmentContentIsValid) {
     const char* env = std::getenv("SW_CONTENT_DIR");
     const fs::path root = env && *env ? fs::path(env) : fs::path("content");
     tools::RegisterContentTypes();  // the weapons are the flight's templates
+    // Weapons and display models name the shared palette's materials, as in the game.
+    static const MaterialPalette palette = MaterialPalette::Load((root / "props" / "palette.json").string());
+    palette.Install();
     size_t files = 0;
     for (const char* sub : {"equipment", "levels", "arenas", "weapons"}) {
         ASSERT_TRUE(fs::is_directory(root / sub)) << (root / sub);
@@ -259,6 +263,7 @@ TEST_F(StarRuleTest, TheShippedProgressAndEquipmentContentIsValid) {
     const auto arenas = content->Assets<ArenaAsset>();
     ASSERT_EQ(arenas.size(), 2u);
     for (const ArenaAsset* a : arenas) EXPECT_EQ(a->Levels().size(), 5u) << a->Id();
+    MaterialPalette::Uninstall();
 }
 
 }  // namespace

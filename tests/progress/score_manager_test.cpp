@@ -196,8 +196,8 @@ TEST_F(ScoreTest, CoinEntriesNeedAValueAndExperienceEntriesDoNot) {
     EXPECT_EQ(Asset<LevelAsset>("la2")->SavedData(), (LevelSaveData{3, 50}));
 }
 
-// Kills still queued when the level ends belong to that level: they are not
-// played onto the next level's meter.
+// Kills still queued when the level ends belong to that level: they count in
+// its result and record, and are not played onto the next level's meter.
 TEST_F(ScoreTest, ClearScoreResumesWithAnEmptyMeter) {
     Play("la3", {Score("KILL", 50)});
     score->AddScore(Score("DOUBLE KILL", 60));
@@ -205,8 +205,12 @@ TEST_F(ScoreTest, ClearScoreResumesWithAnEmptyMeter) {
     ASSERT_TRUE(StepUntil([&] { return score->ScoreQueue().size() == 1; }));
     score->ToResult();
     EXPECT_TRUE(score->InResult());
+    EXPECT_TRUE(score->ScoreQueue().empty());
+    EXPECT_EQ(score->TotalCurrentScore(), 180);
+    EXPECT_EQ(Asset<LevelAsset>("la3")->SavedData(), (LevelSaveData{3, 180}));
     StepSeconds(2);
-    EXPECT_EQ(score->TotalCurrentScore(), 110);  // frozen at the result
+    EXPECT_EQ(score->TotalCurrentScore(), 180);  // frozen at the result
+    EXPECT_FLOAT_EQ(score->MeterPosition(), 180.0f / 240.0f * 660.0f);
 
     score->ClearScore();
     EXPECT_FALSE(score->InResult());
@@ -215,7 +219,7 @@ TEST_F(ScoreTest, ClearScoreResumesWithAnEmptyMeter) {
     EXPECT_TRUE(score->ScoreQueue().empty());
     StepSeconds(2);
     EXPECT_EQ(score->TotalCurrentScore(), 0);
-    EXPECT_EQ(score->WonStarCount(), 1);  // unlit only by the next thresholds
+    EXPECT_EQ(score->WonStarCount(), 3);  // unlit only by the next thresholds
 }
 
 TEST_F(ScoreTest, ANewerScoreManagerReplacesTheOlder) {
