@@ -8,20 +8,28 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/anim.h"
 #include "engine/content/content_db.h"
+#include "engine/prefs/prefs.h"
 #include "engine/physics/physics.h"
+#include "game/equipment/equipment_asset.h"
+#include "game/equipment/equipment_manager.h"
 #include "game/flow/game_level.h"
+#include "game/offers/rv_offer_manager.h"
 #include "game/game_types.h"
 #include "game/progress/arena_asset.h"
 #include "game/progress/level_asset.h"
+#include "game/progress/level_manager.h"
+#include "game/shared/player_prefs.h"
 #include "game/targets/material_palette.h"
 #include "game/targets/targets_types.h"
 #include "tests/support/test_world.h"
+#include "tools/star_thresholds/star_threshold_tool.h"
 
 namespace {
 
@@ -35,6 +43,17 @@ std::string ContentDir() {
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The first component of this type anywhere in the scene's object tree.
+const nlohmann::json* FindComponent(const nlohmann::json& node, const std::string& type) {
+    if (auto comps = node.find("components"); comps != node.end())
+        for (const auto& c : *comps)
+            if (c.value("type", "") == type) return &c;
+    if (auto kids = node.find("objects"); kids != node.end())
+        for (const auto& o : *kids)
+            if (const nlohmann::json* found = FindComponent(o, type)) return found;
+    return nullptr;
 }
 
 class CampaignTest : public sw::testing::TestWorld {};
@@ -119,8 +138,65 @@ TEST_F(CampaignTest, EveryArenaOfTheGameSceneHasFiveLevelsThatBuild) {
         ++bosses;
     }
     EXPECT_GE(bosses, 3);
+
+    // Offers over the arena levels alone (every boss offer declined) must
+    // complete the weapon and helmet ladders while a level is still left to
+    // play with the top items.
+    {
+        SCOPED_TRACE("equipment offers over the campaign");
+        const nlohmann::json* equipmentJson = FindComponent(scene, "EquipmentManager");
+        const nlohmann::json* offersJson = FindComponent(scene, "RVOfferManager");
+        ASSERT_NE(equipmentJson, nullptr);
+        ASSERT_NE(offersJson, nullptr);
+        // The two managers as the scene authors them, without the dialogs.
+        nlohmann::json offersFields = *offersJson;
+        offersFields.erase("_equipmentOfferDialog");
+        offersFields.erase("_bossOfferDialog");
+        nlohmann::json managersTemplate = nlohmann::json::object();
+        managersTemplate["kind"] = "template";
+        managersTemplate["name"] = "OfferManagers";
+        managersTemplate["components"] =
+            nlohmann::json::array({*equipmentJson, nlohmann::json::object({{"type", "LevelManager"}}), offersFields});
+        content.AddFile("test/offer_managers.json", managersTemplate.dump());
+        content.Build();
+        sw::MemoryPrefStore store;
+        game::PlayerPrefs::SetStore(&store);
+        sw::GameObject* managers = world().Instantiate(content.FindTemplate("test/offer_managers"));
+        ASSERT_NE(managers, nullptr);
+        auto* equipment = managers->GetComponent<game::EquipmentManager>();
+        auto* levels = managers->GetComponent<game::LevelManager>();
+        auto* offers = managers->GetComponent<game::RVOfferManager>();
+        ASSERT_TRUE(equipment && levels && offers);
+
+        const int campaignLevels = static_cast<int>(inArenas.size());
+        int topWeaponAfter = 0, topHelmetAfter = 0;
+        for (int n = 1; n <= campaignLevels; ++n) {
+            store.SetInt("levelsCompleted", n);
+            levels->Load();
+            if (offers->GetOfferType() != game::RVOfferType::Equipment) continue;
+            if (const game::EquipmentAsset* item = offers->GetEquipmentAssetInOffer()) equipment->Unlock(item, false);
+            using game::EquipmentType;
+            if (!topWeaponAfter && !equipment->CanUnlockNextTierOfType(EquipmentType::Weapon)) topWeaponAfter = n;
+            if (!topHelmetAfter && !equipment->CanUnlockNextTierOfType(EquipmentType::Helmet)) topHelmetAfter = n;
+        }
+        EXPECT_GT(topWeaponAfter, 0) << "the top weapon is never offered within " << campaignLevels << " levels";
+        EXPECT_GT(topHelmetAfter, 0) << "the top helmet is never offered within " << campaignLevels << " levels";
+        EXPECT_LT(topWeaponAfter, campaignLevels);
+        EXPECT_LT(topHelmetAfter, campaignLevels);
+        world().DestroyImmediate(managers);
+        game::PlayerPrefs::SetStore(nullptr);
+    }
     game::MaterialPalette::Uninstall();
     game::UseAnimationLibraryForContent(nullptr);
+}
+
+// The threshold tool reads the campaign as the game does (palette, animation
+// library, physics layers): no content errors, and every level follows the rule.
+TEST(CampaignStarThresholds, TheToolChecksTheCampaignWithoutContentErrors) {
+    std::ostringstream out, err;
+    EXPECT_EQ(tools::RunStarThresholdTool({"--content", ContentDir()}, out, err), 0) << out.str();
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(out.str(), "every level follows the star-threshold rule\n");
 }
 
 #ifdef SW_STEELWIND_EXE

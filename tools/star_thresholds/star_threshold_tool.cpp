@@ -8,11 +8,15 @@
 #include <regex>
 #include <sstream>
 
+#include "engine/anim/anim.h"
 #include "engine/content/json_text.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/physics/physics.h"
 #include "game/game_types.h"
 #include "game/progress/level_asset.h"
+#include "game/targets/material_palette.h"
+#include "game/targets/targets_types.h"
 
 namespace tools {
 namespace {
@@ -187,16 +191,38 @@ int RunStarThresholdTool(const std::vector<std::string>& args, std::ostream& out
     }
     RegisterContentTypes();
     sw::Log::SetQuiet(true);  // every problem is printed below
+    // What content names outside its own files, read as the game reads it:
+    // physics layers, animation clips and controllers, the palette's materials.
+    // A folder without one of them (a small test folder) simply goes without;
+    // content that names something from it is reported below.
+    const fs::path root(dir);
+    std::error_code ec;
+    if (fs::is_regular_file(root / "physics.json", ec)) sw::LoadPhysicsSettings((root / "physics.json").string());
+    sw::ContentDb::SetLayerResolver([](std::string_view name, int& layer) {
+        layer = sw::LayerMask::NameToLayer(name);
+        return layer >= 0;
+    });
+    sw::AnimationLibrary animations;
+    if (fs::is_directory(root / "anim", ec)) animations = sw::LoadAnimationLibrary(root / "anim");
+    game::UseAnimationLibraryForContent(&animations);
+    game::MaterialPalette palette;
+    if (fs::is_regular_file(root / "props" / "palette.json", ec))
+        palette = game::MaterialPalette::Load((root / "props" / "palette.json").string());
+    palette.Install();
     sw::World world;
-    size_t contentErrors = 0;
+    size_t contentErrors = animations.errors().size() + palette.errors().size();
+    for (const std::string& e : animations.errors()) err << e << "\n";
+    for (const std::string& e : palette.errors()) err << e << "\n";
     std::vector<StarThresholdChange> changes;
     {
         sw::ContentDb content(world);
         content.LoadDirectory(dir);
         for (const sw::ContentIssue& issue : content.report().errors()) err << issue.Text() << "\n";
-        contentErrors = content.report().ErrorCount();
+        contentErrors += content.report().ErrorCount();
         changes = FindStarThresholdChanges(content);
     }
+    game::MaterialPalette::Uninstall();
+    game::UseAnimationLibraryForContent(nullptr);
     sw::Log::SetQuiet(false);
 
     for (const StarThresholdChange& c : changes)
