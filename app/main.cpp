@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -674,6 +675,10 @@ int main(int argc, char** argv) {
                 totals["offersShown"] = bot->offers().shown;
                 totals["offersAccepted"] = bot->offers().accepted;
                 totals["offersDeclined"] = bot->offers().declined;
+                totals["bossOffersAccepted"] = bot->bossOffersAccepted();
+                std::set<std::string> reached;
+                for (const game::AutoplayPlayer::LevelResult& r : bot->results()) reached.insert(r.levelId);
+                totals["levelsReached"] = reached.size();
             }
             if (const game::PlayerCharacter* pc = game::PlayerCharacter::INSTANCE()) {
                 totals["coins"] = pc->PlayerCoins();

@@ -1,21 +1,26 @@
 // The autoplay player (`steelwind --autoplay`): plays the game through the
 // same pointer a person uses. In the menu it clicks the play button; while
-// the weapon waits it taps to launch; in flight it presses and drags to turn
-// the weapon at the nearest living enemy (friendlies are never chosen, and a
-// path that passes close to one is bent away); on a result it clicks the
-// panel's button. Every level result is kept for the run report.
+// the weapon waits it taps to launch; in flight it plans one path through the
+// living enemies (the order with the shortest, straightest flight that keeps
+// clear of friendlies, hostages and the player's own character) and presses
+// and drags to turn the weapon from one to the next; on a result it clicks
+// the panel's button. Every level result is kept for the run report.
 //
 // It only presses what a person could press: a button whose centre is on
 // screen and whose area is the topmost UI under that point (a button on a
 // hidden, scaled-away or covered panel is left alone). It answers the consent
 // dialog by accepting, claims every equipment offer (watching the rewarded
-// video to its reward and closing it) and declines boss levels (see
-// bossOffersToAccept), so a run of N results gets through the campaign.
+// video to its reward and closing it) and accepts boss levels (see
+// bossOffersToAccept). A boss level lost twice in a row is left: the bot
+// takes the menu instead of retrying and picks the campaign level it came
+// from in the level list, so a run of N results gets through the campaign.
 //
 //   auto* bot = world.AddSystem<game::AutoplayPlayer>();
 //   hooks.shouldStop = [bot] { return bot->results().size() >= 25; };
 #pragma once
 
+#include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,11 @@ class GameObject;
 }  // namespace sw
 
 namespace game {
+
+class TargetCharacterBase;
+class TargetZoneBase;
+class GameLevel;
+class RewardedVideoOverlay;
 
 class AutoplayPlayer final : public sw::WorldSystem {
 public:
@@ -53,10 +63,26 @@ public:
         int declined = 0;
     };
     const OfferTally& offers() const { return offers_; }
-    // Boss offers accepted before the player declines the rest. None by
-    // default: a lost boss level is retried until it is won, and the bot wins
-    // few of them, so each accepted one costs several results of a run.
-    int bossOffersToAccept = 0;
+    int bossOffersAccepted() const { return bossAccepted_; }
+    // Boss offers accepted before the player declines the rest (all by default).
+    int bossOffersToAccept = 1 << 30;
+    // Tries on a boss level before the bot leaves it for the campaign.
+    static constexpr int kBossTries = 2;
+
+    // What the bot presses on a result panel.
+    enum class ResultAnswer { Continue, Menu };
+    // Continue (next, or retry after a loss) unless a boss level has been lost
+    // `lossesInARow` times and the tries are spent.
+    static ResultAnswer AnswerResult(bool won, bool specialLevel, int lossesInARow);
+
+    // The order in which to fly through `enemies` from `from` heading along
+    // `heading`: the shortest flight with the fewest sharp turns whose legs
+    // keep clear of every point in `avoid`. Writes indices into `order` (as
+    // many as fit, the nearest enemies first when there are more) and
+    // returns how many were written.
+    static constexpr int kMaxPlanned = 7;
+    static int PlanPath(const sw::Vector3& from, const sw::Vector3& heading, std::span<const sw::Vector3> enemies,
+                        std::span<const sw::Vector3> avoid, std::span<int> order);
 
     // Whether `go` is a control a person could press now (on screen, with
     // area, and the topmost UI under its centre), and the screen point.
@@ -71,6 +97,15 @@ private:
     bool AnswerDialogs();
     void OnOfferShown(int type);
     void Steer();
+    // The level's enemies, their zones and the characters to keep clear of,
+    // gathered once per level.
+    void GatherLevel(GameLevel* level);
+    // Where to aim at `enemy` flying from `from`.
+    sw::Vector3 AimPoint(int enemy, const sw::Vector3& from) const;
+    void Replan(const sw::Vector3& from, const sw::Vector3& heading);
+    // Refreshes the dialog buttons looked for (they change rarely).
+    void ScanButtons();
+    bool ReturnToCampaign();
 
     sw::World& world_;
     sw::InputSystem* input_ = nullptr;
@@ -94,6 +129,38 @@ private:
     int bossAccepted_ = 0;
     int videoFrames_ = 0;    // frames the rewarded video has shown its reward
     sw::EventToken offerSubscription_ = 0;
+
+    // Cached look-ups, so a frame costs no scene search.
+    struct Enemy {
+        sw::Ref<TargetCharacterBase> who;
+        int zoneBegin = 0;
+        int zoneEnd = 0;
+        int head = -1;   // zones to aim at past a carried shield, -1 for none
+        int chest = -1;
+        sw::Ref<sw::Transform> shield;  // the carried shield, empty for none
+    };
+    sw::Ref<GameLevel> level_;
+    size_t levelTargets_ = 0;
+    std::vector<Enemy> enemies_;
+    std::vector<sw::Ref<TargetZoneBase>> zones_;
+    std::vector<sw::Ref<TargetCharacterBase>> avoid_;
+    std::vector<sw::Vector3> avoidAt_;    // this frame's positions of avoid_
+    std::vector<sw::Vector3> enemyAt_;    // aim points of the planned-for enemies
+    std::vector<int> enemyIndex_;         // their indices into enemies_
+    std::array<int, kMaxPlanned> plan_{};
+    int planSize_ = 0;
+    int planAlive_ = -1;  // living enemies when the plan was made
+
+    struct Buttons {
+        sw::Ref<sw::GameObject> consent, claim, equipmentAccept, equipmentDecline, bossAccept, bossDecline, levels;
+    } buttons_;
+    int buttonsScannedAt_ = -1000000;
+    sw::Ref<RewardedVideoOverlay> video_;
+    int videoLookedAt_ = -1000000;
+
+    int bossLosses_ = 0;           // boss-level losses in a row
+    bool toCampaign_ = false;      // left a boss level: pick the campaign level in the menu
+    int toCampaignFrames_ = 0;
 };
 
 }  // namespace game

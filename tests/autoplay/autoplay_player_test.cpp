@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <span>
+#include <vector>
+
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
 #include "game/autoplay/autoplay_player.h"
@@ -91,6 +95,50 @@ TEST_F(AutoplayReachTest, OnlyControlsAPersonCouldPressAreReachable) {
     // Once the panel has grown its button is there to press.
     hiddenPanel->transform()->set_localScale(sw::Vector3(1.0f));
     EXPECT_TRUE(Reachable(hiddenAccept));
+}
+
+// The path through the enemies of one throw: every kill after the first
+// depends on the order, and a leg past a hostage costs the level.
+TEST(AutoplayPlanTest, OrdersEnemiesForOneFlight) {
+    const sw::Vector3 from(0, 1, 0), ahead(0, 0, 1);
+    std::array<int, AutoplayPlayer::kMaxPlanned> order{};
+    const auto plan = [&](std::span<const sw::Vector3> enemies, std::span<const sw::Vector3> avoid) {
+        const int n = AutoplayPlayer::PlanPath(from, ahead, enemies, avoid, order);
+        return std::vector<int>(order.begin(), order.begin() + n);
+    };
+
+    // In a row ahead, listed out of order: near to far, one straight flight.
+    const sw::Vector3 row[] = {{0, 1, 12}, {0, 1, 4}, {0.5f, 1, 8}};
+    EXPECT_EQ(plan(row, {}), (std::vector<int>{1, 2, 0}));
+
+    // Left is nearer, but a hostage stands on the way to it: right first.
+    const sw::Vector3 pair[] = {{-2.5f, 1, 6}, {3, 1, 6}};
+    EXPECT_EQ(plan(pair, {}), (std::vector<int>{0, 1}));
+    const sw::Vector3 hostage[] = {{-1.25f, 1, 3}};
+    EXPECT_EQ(plan(pair, hostage), (std::vector<int>{1, 0}));
+
+    // A crowd larger than the planner orders: the nearest ones, nothing past the room.
+    std::vector<sw::Vector3> crowd;
+    for (int i = 0; i < 10; ++i) crowd.emplace_back(0.0f, 1.0f, 30.0f - 3.0f * static_cast<float>(i));
+    const std::vector<int> picked = plan(crowd, {});
+    EXPECT_EQ(picked, (std::vector<int>{9, 8, 7, 6, 5, 4, 3}));
+    EXPECT_TRUE(plan({}, {}).empty());
+}
+
+// A lost boss level is retried once, then left for the campaign; campaign
+// levels are retried until won.
+TEST(AutoplayPlanTest, LeavesABossLevelAfterTwoLosses) {
+    using A = AutoplayPlayer::ResultAnswer;
+    struct Case {
+        bool won, special;
+        int losses;
+        A answer;
+    } cases[] = {{false, true, 1, A::Continue}, {false, true, 2, A::Menu},     {false, true, 3, A::Menu},
+                 {true, true, 0, A::Continue},  {false, false, 5, A::Continue}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.won << c.special << c.losses);
+        EXPECT_EQ(AutoplayPlayer::AnswerResult(c.won, c.special, c.losses), c.answer);
+    }
 }
 
 }  // namespace
