@@ -662,7 +662,8 @@ int main(int argc, char** argv) {
             if (bot)
                 for (const game::AutoplayPlayer::LevelResult& r : bot->results()) {
                     levels.push_back({{"level", r.levelId}, {"outcome", r.won ? "won" : "lost"}, {"stars", r.stars},
-                                      {"score", r.score}, {"attempts", r.attempts}});
+                                      {"score", r.score}, {"attempts", r.attempts},
+                                      {"attemptsLeft", r.attemptsLeft}});
                     const size_t levelEnd = static_cast<size_t>(std::max(0, r.frame - firstFrame));
                     levels.back()["timings"] = report.Timings(levelStart, levelEnd);
                     levelStart = levelEnd;

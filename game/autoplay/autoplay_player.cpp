@@ -124,7 +124,10 @@ void AutoplayPlayer::OnResult(bool win, int stars) {
     r.won = win;
     r.stars = stars;
     if (const ScoreManager* sm = ScoreManager::INSTANCE()) r.score = sm->TotalCurrentScore();
-    if (const GameController* gc = GameController::Instance()) r.attempts = gc->Attempts();
+    if (const GameController* gc = GameController::Instance()) {
+        r.attemptsLeft = gc->Attempts();
+        if (const GameLevel* level = gc->CurrentLevel()) r.attempts = level->NumberOfAttempts() - r.attemptsLeft;
+    }
     r.frame = sw::Time.frameCount;
     const bool special = lm && lm->GetCurrentLevelAsset() && lm->GetCurrentLevelAsset()->IsSpecialLevel();
     bossLosses_ = special && !win ? bossLosses_ + 1 : 0;

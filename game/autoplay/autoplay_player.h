@@ -45,7 +45,8 @@ public:
         bool won = false;
         int stars = 0;
         int score = 0;
-        int attempts = 0;
+        int attempts = 0;      // attempts spent (misses) of the level's allowance
+        int attemptsLeft = 0;  // what was left when the result came
         int frame = 0;
     };
 
