@@ -373,16 +373,15 @@ Buffer Renderer::RenderNote(int instrument, float freq, float gate, uint64_t var
     return Render(inst, c, frames);
 }
 
-void Renderer::PrepareNotes(const LayerSpec& L, const Context& ctx) {
-    const int workers = SynthWorkers();
-    if (workers <= 1) return;
-    // The same walk over the events as RenderSequence, without the random draws.
+// Walks a sequence layer's events in play order: `fn(event, start time,
+// note gate, index of the played event)` for every event that starts inside
+// the layer's gate, over every repeat of the pattern, swing applied.
+template <typename Fn>
+void ForEachSequenceEvent(const LayerSpec& L, const Context& ctx, Fn&& fn) {
     const float gate = L.length >= 0.0f ? L.length : std::max(0.0f, ctx.length - L.start);
     const float stepDur = 60.0f / L.bpm / static_cast<float>(L.stepsPerBeat);
     const float patternDur = L.patternSteps * stepDur;
     const int reps = L.repeat && patternDur > 0 ? static_cast<int>(std::ceil(gate / patternDur - 1e-4f)) : 1;
-    std::vector<NoteKey> missing;
-    std::vector<float> freqs, gates;
     uint64_t eventIndex = 0;
     for (int rep = 0; rep < reps; ++rep) {
         for (const SeqEvent& e : L.events) {
@@ -391,17 +390,27 @@ void Renderer::PrepareNotes(const LayerSpec& L, const Context& ctx) {
             if (L.swing > 0.0f && (stepInt % 2) == 1 && std::abs(e.step - static_cast<float>(stepInt)) < 1e-3f)
                 t0 += L.swing * stepDur;
             if (t0 >= L.start + gate - 1e-4f) continue;
-            const float noteGate = e.length * stepDur * L.legato;
-            for (float f : e.freqs) {
-                const NoteKey key{L.instrument, Bits(f), Bits(noteGate), eventIndex % 4};
-                if (notes_.count(key) || std::find(missing.begin(), missing.end(), key) != missing.end()) continue;
-                missing.push_back(key);
-                freqs.push_back(f);
-                gates.push_back(noteGate);
-            }
+            fn(e, t0, e.length * stepDur * L.legato, eventIndex);
             ++eventIndex;
         }
     }
+}
+
+void Renderer::PrepareNotes(const LayerSpec& L, const Context& ctx) {
+    const int workers = SynthWorkers();
+    if (workers <= 1) return;
+    // The same notes RenderSequence will ask for (the walk draws nothing random).
+    std::vector<NoteKey> missing;
+    std::vector<float> freqs, gates;
+    ForEachSequenceEvent(L, ctx, [&](const SeqEvent& e, float, float noteGate, uint64_t eventIndex) {
+        for (float f : e.freqs) {
+            const NoteKey key{L.instrument, Bits(f), Bits(noteGate), eventIndex % 4};
+            if (notes_.count(key) || std::find(missing.begin(), missing.end(), key) != missing.end()) continue;
+            missing.push_back(key);
+            freqs.push_back(f);
+            gates.push_back(noteGate);
+        }
+    });
     if (missing.size() < 2) return;
     std::vector<Buffer> rendered(missing.size());
     ParallelFor(static_cast<int>(missing.size()), workers, [&](int i) {
@@ -607,33 +616,19 @@ void MixNote(const Buffer& note, Buffer& out, int at, float gain, float pan, flo
 }
 
 void Renderer::RenderSequence(const LayerSpec& L, const Context& ctx, uint64_t seed, Buffer& out) {
-    const float gate = L.length >= 0.0f ? L.length : std::max(0.0f, ctx.length - L.start);
-    const float stepDur = 60.0f / L.bpm / static_cast<float>(L.stepsPerBeat);
-    const float patternDur = L.patternSteps * stepDur;
-    const int reps = L.repeat && patternDur > 0 ? static_cast<int>(std::ceil(gate / patternDur - 1e-4f)) : 1;
     PrepareNotes(L, ctx);
     Rand rnd(seed);
     CurveReader pan(&L.pan, Combine(seed, 5));
     Buffer layer;
     layer.Resize(out.channels, out.frames);
-    uint64_t eventIndex = 0;
-    for (int rep = 0; rep < reps; ++rep) {
-        for (const SeqEvent& e : L.events) {
-            float t0 = L.start + static_cast<float>(rep) * patternDur + e.step * stepDur;
-            const int stepInt = static_cast<int>(std::lround(e.step));
-            if (L.swing > 0.0f && (stepInt % 2) == 1 && std::abs(e.step - static_cast<float>(stepInt)) < 1e-3f)
-                t0 += L.swing * stepDur;
-            if (t0 >= L.start + gate - 1e-4f) continue;
-            const float noteGate = e.length * stepDur * L.legato;
-            const float vel = e.velocity * (1.0f - L.velocityJitter * rnd.Uniform());
-            const int at = static_cast<int>(std::lround(t0 * kSr));
-            for (float f : e.freqs) {
-                const Buffer& note = Note(L.instrument, f, noteGate, eventIndex % 4);
-                MixNote(note, layer, at, vel, pan.At(t0 - L.start), 1.0f);
-            }
-            ++eventIndex;
+    ForEachSequenceEvent(L, ctx, [&](const SeqEvent& e, float t0, float noteGate, uint64_t eventIndex) {
+        const float vel = e.velocity * (1.0f - L.velocityJitter * rnd.Uniform());
+        const int at = static_cast<int>(std::lround(t0 * kSr));
+        for (float f : e.freqs) {
+            const Buffer& note = Note(L.instrument, f, noteGate, eventIndex % 4);
+            MixNote(note, layer, at, vel, pan.At(t0 - L.start), 1.0f);
         }
-    }
+    });
     FinishLayer(L, seed, layer, out);
 }
 
