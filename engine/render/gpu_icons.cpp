@@ -65,15 +65,7 @@ bool GpuRenderer::RenderIcon(const std::vector<const MeshRenderer*>& renderers, 
         for (const MeshRenderer* mr : renderers) all.Encapsulate(mr->worldBounds());
         const float radius = std::max(0.5f, glm::length(all.extents));
         const int size = std::max(shadowSize_, 1024);
-        if (size != shadowSize_) {
-            glBindTexture(GL_TEXTURE_2D, shadowTex_);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-                         GL_UNSIGNED_INT, nullptr);
-            glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
-            shadowSize_ = size;
-            st_.tex0 = 0xFFFFFFFFu;
-        }
+        ResizeShadowMap(size);
         const Vector3 fwd = -toLight;
         const Quaternion rot = Quaternion::LookRotation(fwd);
         const Vector3 eye = all.center - fwd * (radius + 1.0f);
@@ -81,17 +73,7 @@ bool GpuRenderer::RenderIcon(const std::vector<const MeshRenderer*>& renderers, 
         lightVP = glm::ortho(-radius, radius, -radius, radius, 0.0f, 2.0f * radius + 2.0f) * lv;
         shadowTexel = 2.0f * radius / static_cast<float>(size);
         shadowStrength = sun ? sun->shadowStrength : 0.6f;
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-        glViewport(0, 0, size, size);
-        st_.DepthWrite(true);
-        st_.DepthTest(true);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        st_.SetBlend(State::kOpaque);
-        st_.Cull(1);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 3.0f);
-        st_.Program(depthProg_);
-        glUniformMatrix4fv(depthLightVP_, 1, GL_FALSE, glm::value_ptr(lightVP));
+        BeginShadowPass(size, lightVP);
         shadowInstances_.data.clear();
         for (const MeshRenderer* mr : renderers) {
             if (!mr->castShadows || mr->renderMaterial()->transparent()) continue;

@@ -544,18 +544,35 @@ void GpuRenderer::Prune() {
 
 // ---------------------------------------------------------------- passes
 
+void GpuRenderer::ResizeShadowMap(int size) {
+    if (size == shadowSize_) return;
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
+    shadowSize_ = size;
+    st_.tex0 = 0xFFFFFFFFu;
+}
+
+// Binds and clears the shadow map and sets up depth-only drawing from the light.
+void GpuRenderer::BeginShadowPass(int size, const Matrix4& lightVP) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, size, size);
+    st_.DepthWrite(true);
+    st_.DepthTest(true);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    st_.SetBlend(State::kOpaque);
+    st_.Cull(1);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    st_.Program(depthProg_);
+    glUniformMatrix4fv(depthLightVP_, 1, GL_FALSE, glm::value_ptr(lightVP));
+}
+
 void GpuRenderer::ShadowPass(const Camera& cam, const Light& sun, const RenderPipelineAsset& q, RenderStats& stats,
                              Matrix4& lightVP) {
     const int size = std::clamp(q.shadowResolution, 128, 4096);
-    if (size != shadowSize_) {
-        glBindTexture(GL_TEXTURE_2D, shadowTex_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
-                     nullptr);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
-        shadowSize_ = size;
-        st_.tex0 = 0xFFFFFFFFu;
-    }
+    ResizeShadowMap(size);
     // A sphere around the part of the view within the shadow distance, fixed in size
     // and snapped to whole texels so shadows do not crawl when the camera moves.
     const float reach = std::max(1.0f, std::min(RenderSettings.shadowDistance, cam.farClipPlane));
@@ -584,17 +601,7 @@ void GpuRenderer::ShadowPass(const Camera& cam, const Light& sun, const RenderPi
     lightVP = proj * view;
     const Frustum lf = Frustum::FromMatrix(lightVP);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glViewport(0, 0, size, size);
-    st_.DepthWrite(true);
-    st_.DepthTest(true);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    st_.SetBlend(State::kOpaque);
-    st_.Cull(1);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 3.0f);
-    st_.Program(depthProg_);
-    glUniformMatrix4fv(depthLightVP_, 1, GL_FALSE, glm::value_ptr(lightVP));
+    BeginShadowPass(size, lightVP);
     World* w = World::Current();
     shadowDraws_.clear();
     for (Renderer* r : Registry<Renderer>::List()) {

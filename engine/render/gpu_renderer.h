@@ -52,6 +52,8 @@ public:
                     std::vector<uint8_t>& rgba, std::string& error);
 
 private:
+    void ResizeShadowMap(int size);
+    void BeginShadowPass(int size, const Matrix4& lightVP);
     // With waits measured: finishes the GPU's queued work and adds the time to stats.gpuWaitSeconds.
     void SyncPoint(RenderStats& stats);
     // Draw calls; with waits measured, the time inside them (a software
