@@ -11,36 +11,7 @@
 #include <thread>
 
 #include "tests/audio/audio_test_util.h"
-
-// Counts heap allocations made on the thread that asked for counting.
-namespace {
-thread_local bool g_counting = false;
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// Replacing the global allocation functions with malloc/free is allowed; GCC
-// cannot see that the pair matches once it inlines them.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    if (g_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-// The nothrow forms too (std::stable_sort's buffer), so every new meets our delete.
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (g_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "tests/support/counting_new.h"
 
 namespace sw::testing {
 namespace {

@@ -6,33 +6,8 @@
 #include <new>
 
 #include "engine/core/core.h"
+#include "tests/support/counting_new.h"
 #include "tests/tween/tween_fixture.h"
-
-namespace {
-bool g_counting = false;
-long g_allocations = 0;
-}  // namespace
-
-// Counts heap allocations in this test binary while g_counting is set. Kept out
-// of line so the compiler does not pair malloc/free across inlined new/delete.
-[[gnu::noinline]] void* operator new(std::size_t n) {
-    if (g_counting) ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t n) { return operator new(n); }
-// The nothrow forms too (std::stable_sort's buffer), so every new meets our delete.
-[[gnu::noinline]] void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (g_counting) ++g_allocations;
-    return std::malloc(n ? n : 1);
-}
-[[gnu::noinline]] void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace sw::testing {
 namespace {
@@ -68,7 +43,7 @@ TEST_F(TweenAllocTest, UpdatingAllocatesNothing) {
     for (int f = 0; f < 120; ++f) tweens->AfterUpdate(1.0f / 60.0f, 1.0f / 60.0f);
     g_counting = false;
 
-    EXPECT_EQ(g_allocations, 0);
+    EXPECT_EQ(g_allocations.load(), 0);
     EXPECT_GT(ticks, 1000);
     EXPECT_EQ(Tweens::TotalActiveTweens(), active - 40);  // the finite ones despawned
 }
