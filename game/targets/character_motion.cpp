@@ -2,6 +2,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/tween/shortcuts.h"
+#include "game/flow/game_controller.h"
 
 namespace game {
 
@@ -119,11 +120,40 @@ void WalkingBehaviour::Reflect(sw::Reflector& r) {
     r("_speed", _speed);
 }
 
+namespace {
+
+// The next level is built while the menu or an offer is still up; a walker
+// that set off then would be out of the arena before the player saw it.
+bool LevelInPlay() {
+    switch (GameController::CurrentState) {
+        case GameState::Start:
+        case GameState::LevelPreview:
+        case GameState::Prepare:
+        case GameState::Flying:
+        case GameState::InitializeObject:
+        case GameState::Results:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 void WalkingBehaviour::Start() {
+    if (LevelInPlay()) SetOff();
+}
+
+void WalkingBehaviour::SetOff() {
+    _walking = true;
     if (sw::Animator* a = _animator.Get()) a->Play(_animationToTrigger);
 }
 
 void WalkingBehaviour::Update() {
+    if (!_walking) {
+        if (!LevelInPlay()) return;
+        SetOff();
+    }
     sw::Transform* t = transform();
     t->set_position(t->position() + t->forward() * (_speed * sw::Time.deltaTime));
 }

@@ -76,6 +76,9 @@ private:
     sw::Ref<sw::Animator> _animator;
     std::string _animationToTrigger = "Walking Normal 1";
     float _speed = 1.0f;
+    bool _walking = false;  // set off once a level is in play
+
+    void SetOff();
 };
 
 }  // namespace game

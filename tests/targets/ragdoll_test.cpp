@@ -7,6 +7,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/physics/physics.h"
+#include "game/flow/game_controller.h"
 #include "game/targets/character_motion.h"
 #include "game/targets/ragdoll_controller.h"
 #include "game/targets/target_character.h"
@@ -120,6 +121,21 @@ TEST_F(Ragdolls, TheAnimationContinuesFromWhereItWasFrozen) {
     TimeOfChange(RagdollState::BlendingToAnimated);
     const sw::AnimatorStateInfo info = animator->GetCurrentAnimatorStateInfo(0);
     EXPECT_NEAR(info.normalizedTime, frozen, 2.0f / 60.0f / info.length);
+}
+
+TEST_F(Ragdolls, AWalkerWaitsUntilTheLevelIsInPlay) {
+    // The next level is built behind the menu and the offers.
+    for (game::GameState waiting : {game::GameState::Menu, game::GameState::PostResults}) {
+        game::GameController::CurrentState = waiting;
+        TargetCharacter* walker = SpawnCharacter("characters/enemy_walker", {3, 0, 6}, 0.0f);
+        StepSeconds(1.0);
+        EXPECT_FLOAT_EQ(walker->transform()->position().z, 6.0f) << game::GameStateName(waiting);
+        game::GameController::CurrentState = game::GameState::LevelPreview;
+        StepSeconds(0.5);
+        EXPECT_NEAR(walker->transform()->position().z, 6.5f, 0.05f);
+        world().Destroy(walker->gameObject());
+        Step(1);
+    }
 }
 
 TEST_F(Ragdolls, AWalkerStopsWhileItLiesAndWalksOnOnceTheBlendBegins) {

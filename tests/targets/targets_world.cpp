@@ -78,6 +78,7 @@ void AddFolder(sw::ContentDb& db, const std::string& rel) {
 
 TargetsWorld::TargetsWorld() {
     sw::Random::InitState(20240607);
+    game::GameController::CurrentState = game::GameState::Flying;  // a level in play
     sw::RegisterPhysicsComponents();
     sw::RegisterRenderComponents();
     sw::RegisterAnimationComponents();
@@ -126,6 +127,7 @@ TargetsWorld::~TargetsWorld() {
     sw::Time.timeScale = 1.0f;
     sw::Time.fixedDeltaTime = 0.02f;
     sw::Physics::ResetSettings();
+    game::GameController::CurrentState = game::GameState::Menu;
 }
 
 const sw::GameObject* TargetsWorld::Template(const std::string& id) const {
