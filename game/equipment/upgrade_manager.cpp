@@ -84,7 +84,11 @@ void UpgradeManager::CreateText() {
         sw::DOAnchorPosY(rt, 60.0f, 0.6f);
     else
         sw::DOLocalMoveY(copy->transform(), 60.0f, 0.6f);
-    sw::DOFade(text, 0.0f, 2.2f);
+    // Gone once faded: a label per purchase would otherwise pile up for the whole run.
+    sw::Ref<sw::GameObject> faded(copy);
+    sw::DOFade(text, 0.0f, 2.2f).OnComplete([faded] {
+        if (sw::GameObject* go = faded.Get()) sw::Destroy(go);
+    });
 }
 
 }  // namespace game

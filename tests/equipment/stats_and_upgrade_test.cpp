@@ -98,8 +98,9 @@ TEST_F(UpgradeTest, ThePriceClimbsAndTheButtonNeedsMoreThanThePrice) {
     EXPECT_NE(world().Find("UpgradeVfx"), nullptr);
     StepSeconds(2.1);
     EXPECT_EQ(world().Find("UpgradeVfx"), nullptr);  // destroyed after 2 s
+    EXPECT_LT(labels->GetChild(2)->gameObject()->GetComponent<sw::Text>()->color.a, 0.1f);  // fading over 2.2 s
     StepSeconds(0.2);
-    EXPECT_FLOAT_EQ(labels->GetChild(2)->gameObject()->GetComponent<sw::Text>()->color.a, 0.0f);  // faded in 2.2 s
+    EXPECT_EQ(labels->childCount(), 0);  // and gone once faded
 }
 
 TEST_F(UpgradeTest, TheStoredStepSetsThePriceButNotTheBonus) {
