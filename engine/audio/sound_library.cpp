@@ -4,6 +4,8 @@
 #include <sstream>
 #include <thread>
 
+#include <malloc.h>
+
 #include "engine/audio/audio.h"
 #include "engine/audio/synth.h"
 #include "engine/core/log.h"
@@ -48,6 +50,9 @@ SoundLibrary ParseSoundLibrary(std::string_view jsonText, std::string_view fileL
         lib.clips_.push_back(
             std::make_unique<AudioClip>(desc.sounds[i].name, desc.sounds[i].channels, std::move(pcm[i])));
     for (const std::string& e : lib.errors_) Log::Error(e);
+    // The renders' scratch buffers were freed on the worker threads' own heaps,
+    // which keep the pages; hand them back rather than carry them all run.
+    malloc_trim(0);
     return lib;
 }
 
