@@ -618,7 +618,7 @@ int main(int argc, char** argv) {
             };
         }
 
-        game::AutoplayPlayer* bot = playGame && s.autoplay ? world.AddSystem<game::AutoplayPlayer>(world) : nullptr;
+        game::AutoplayPlayer* bot = playGame && s.autoplay ? world.AddSystem<game::AutoplayPlayer>(world, s.seed) : nullptr;
         if (s.holdCamera) {
             const float* p = s.cameraPose;
             world.AddSystem<CameraHold>(sw::Vector3(p[0], p[1], p[2]), sw::Quaternion::Euler(p[3], p[4], 0.0f));

@@ -24,6 +24,8 @@ namespace game {
 namespace {
 
 constexpr int kClickHoldFrames = 3;
+constexpr int kLaunchFrames = 20;        // the waiting weapon is looked at at least this long
+constexpr int kLaunchSpreadFrames = 40;  // and up to this much longer
 constexpr int kResultReadFrames = 45;  // the panel is looked at before its button is pressed
 constexpr float kSteerGain = 0.5f;     // share of the heading error corrected per frame
 constexpr float kMaxDrag = 0.42f;      // viewport units from the press before pressing anew
@@ -94,7 +96,7 @@ bool Calls(const sw::Button& b, std::string_view method) {
 
 }  // namespace
 
-AutoplayPlayer::AutoplayPlayer(sw::World& world) : world_(world) {
+AutoplayPlayer::AutoplayPlayer(sw::World& world, uint64_t seed) : world_(world), rng_(seed) {
     subscription_ = static_cast<int>(ResultScreen::Shown.Subscribe([this](bool win, int stars) { OnResult(win, stars); }));
     offerSubscription_ =
         RVOfferManager::OfferShown.Subscribe([this](RVOfferType type) { OnOfferShown(static_cast<int>(type)); });
@@ -505,6 +507,8 @@ void AutoplayPlayer::AfterUpdate(float, float) {
     if (state != lastState_) {
         lastState_ = state;
         stateFrames_ = 0;
+        if (GameController::CurrentState == GameState::Prepare)
+            launchAfter_ = kLaunchFrames + rng_.Range(0, kLaunchSpreadFrames);
         buttonsScannedAt_ = -kButtonScanFrames;
         // The offer is over once the match moves on from the results. An
         // accepted boss level goes straight into play (Start passes on to
@@ -544,7 +548,7 @@ void AutoplayPlayer::AfterUpdate(float, float) {
             }
             break;
         case GameState::Prepare:
-            if (stateFrames_ > 20) {
+            if (stateFrames_ > launchAfter_) {
                 pressAt_ = {0.5f * sw::Screen.width, 0.35f * sw::Screen.height};
                 input_->SetPointer(true, pressAt_);
                 releaseIn_ = kClickHoldFrames;

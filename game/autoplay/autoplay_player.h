@@ -50,7 +50,9 @@ public:
         int frame = 0;
     };
 
-    explicit AutoplayPlayer(sw::World& world);
+    // `seed` varies how long the bot waits before each throw, as a person
+    // would: moving targets then stand elsewhere when the weapon comes.
+    explicit AutoplayPlayer(sw::World& world, uint64_t seed = 1);
     ~AutoplayPlayer() override;
 
     void AfterUpdate(float dt, float unscaledDt) override;
@@ -113,6 +115,8 @@ private:
     std::vector<LevelResult> results_;
     int lastState_ = -1;
     int stateFrames_ = 0;   // frames spent in the current phase
+    sw::Rng rng_;
+    int launchAfter_ = 0;   // frames the waiting weapon is looked at before the tap
     int releaseIn_ = -1;    // frames until a click's release
     bool steering_ = false;
     int cooldown_ = 0;  // frames after letting go before steering again
