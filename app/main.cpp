@@ -377,14 +377,14 @@ StartupPhases& Startup() {
     return phases;
 }
 
-void LoadLibraries(const fs::path& dir, GameRun& run) {
+void LoadLibraries(const fs::path& dir, GameRun& run, sw::SoundLoading soundLoading = sw::SoundLoading::Now) {
     sw::LoadPhysicsSettings((dir / "physics.json").string());
     sw::ContentDb::SetLayerResolver([](std::string_view name, int& layer) {
         layer = sw::LayerMask::NameToLayer(name);
         return layer >= 0;
     });
     Startup().Mark("physicsSettingsSeconds");
-    run.sounds = sw::LoadSoundLibrary((dir / "sounds.json").string());
+    run.sounds = sw::LoadSoundLibrary((dir / "sounds.json").string(), soundLoading);
     Startup().Mark("soundsSeconds");
     // Content names clips by their sound name ("music_arena").
     sw::ContentDb::SetExternalAssetLookup(std::type_index(typeid(sw::AudioClip)), "sounds",
@@ -404,16 +404,19 @@ void LoadLibraries(const fs::path& dir, GameRun& run) {
 
 // Loads the libraries and the content folder, then the game scene. False
 // (with the reason on stderr) when the folder or the scene is missing.
-bool LoadGame(sw::World& world, GameRun& run) {
+bool LoadGame(sw::World& world, GameRun& run, sw::SoundLoading soundLoading) {
     const fs::path dir = ContentDir();
     if (!fs::is_directory(dir)) {
         std::fprintf(stderr, "steelwind: content folder %s not found (set SW_CONTENT_DIR to the game's content/)\n",
                      dir.string().c_str());
         return false;
     }
-    LoadLibraries(dir, run);
+    LoadLibraries(dir, run, soundLoading);
     game::AudioManager::UseLibrary(&run.sounds);
-    if (auto* audio = world.GetSystem<sw::AudioSystem>()) audio->ApplyMixerDefaults(run.sounds.mixerVolumesDb());
+    if (auto* audio = world.GetSystem<sw::AudioSystem>()) {
+        audio->ApplyMixerDefaults(run.sounds.mixerVolumesDb());
+        audio->UseLibrary(&run.sounds);
+    }
     run.content = std::make_unique<sw::ContentDb>(world);
     run.content->LoadDirectory(dir);  // every problem is logged; the rest loads
     Startup().Mark("contentSeconds");
@@ -565,7 +568,14 @@ int main(int argc, char** argv) {
             if (!game::InstallServices(world, {dataDir, s.region, s.autoplay}, &error)) sw::Log::Error(error);
             sw::LocalNotifications::Shared().SetDataFolder(dataDir);
             Startup().Mark("systemsAndServicesSeconds");
-            if (!LoadGame(world, run)) {
+            // A player sees the first frame sooner while the sounds are made on
+            // other threads; they fill in within the first seconds. Headless runs
+            // and a recorded mix have every sound from the first frame, so they
+            // stay frame-for-frame repeatable.
+            const sw::SoundLoading soundLoading = s.headless || !s.audioOut.empty()
+                                                      ? sw::SoundLoading::Now
+                                                      : sw::SoundLoading::InBackground;
+            if (!LoadGame(world, run, soundLoading)) {
                 game::UninstallServices();
                 return sw::kExitFailure;
             }
@@ -654,6 +664,10 @@ int main(int argc, char** argv) {
             nlohmann::ordered_json& startup = report.section("startup");
             for (auto it = Startup().phases.begin(); it != Startup().phases.end(); ++it)
                 startup[it.key()] = it.value();
+            // Sounds made in the background: how long until the last one was ready (null: still making).
+            const double soundsReady = run.sounds.readySeconds();
+            startup["soundsReadySeconds"] =
+                soundsReady >= 0.0 ? nlohmann::ordered_json(soundsReady) : nlohmann::ordered_json();
             if (!playGame) return;
             nlohmann::ordered_json& levels = report.section("levels");
             levels = nlohmann::ordered_json::array();

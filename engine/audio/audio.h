@@ -70,13 +70,24 @@ class AudioClip final : public Object {
 public:
     // `interleaved` holds frames × channels samples; channels is 1 or 2.
     AudioClip(std::string name, int channels, std::vector<float> interleaved);
+    // A clip whose samples are still being made (a library loading in the
+    // background): its name, channels and length are known, it sounds nothing
+    // until Fill().
+    AudioClip(std::string name, int channels, int frames);
+
+    // False while the samples are still being made. Main thread only.
+    bool ready() const { return pcm_ != nullptr; }
+    // Gives a pending clip its samples (frames × channels, as promised).
+    void Fill(std::vector<float> interleaved);
 
     const std::string& name() const { return name_; }
     int channels() const { return channels_; }
     int frequency() const { return kAudioSampleRate; }
     int samples() const { return frames_; }  // frames (one sample per channel each)
     float length() const { return static_cast<float>(frames_) / kAudioSampleRate; }
-    std::span<const float> data() const { return {pcm_->data(), pcm_->size()}; }
+    std::span<const float> data() const {
+        return pcm_ ? std::span<const float>(pcm_->data(), pcm_->size()) : std::span<const float>();
+    }
 
     // The sample storage, shared with voices still sounding after the clip is gone.
     const std::shared_ptr<const std::vector<float>>& storage() const { return pcm_; }
@@ -87,6 +98,9 @@ private:
     int frames_;
     std::shared_ptr<const std::vector<float>> pcm_;
 };
+
+class SoundLibrary;
+enum class SoundLoading { Now, InBackground };
 
 // ---------------------------------------------------------------- mixer
 
@@ -177,6 +191,12 @@ public:
     // frame allocation-free).
     void SetCaptureBuffer(std::vector<float>* sink) { capture_ = sink; }
 
+    // A library loading in the background: the clips it finishes are filled in
+    // at the start of a frame, and sources told to Play one start then. Null
+    // detaches. The library must outlive the system or be detached first.
+    void UseLibrary(SoundLibrary* library) { library_ = library; }
+
+    void BeginFrame() override;
     void EndFrame() override;
     void ApplicationPause(bool paused) override;
 
@@ -201,6 +221,8 @@ public:
     void SeekVoice(int voice, double frame);
     bool VoiceActive(int voice) const;
     double VoicePosition(int voice) const;  // frames into its clip
+    // A source's Play() waits for its clip's samples; it is started once they are in.
+    void NoteSourceWaiting() { sourcesWaiting_ = true; }
 
 private:
     void DrainEvents();
@@ -233,6 +255,8 @@ private:
     std::vector<float>* capture_ = nullptr;
     bool warnedVoices_ = false;
     bool warnedQueue_ = false;
+    SoundLibrary* library_ = nullptr;
+    bool sourcesWaiting_ = false;  // some source waits for its clip's samples
 };
 
 // ---------------------------------------------------------------- sources
@@ -292,6 +316,7 @@ private:
     int mainVoice_ = -1;
     bool paused_ = false;
     float pendingSeek_ = 0.0f;  // time set while not playing
+    bool waitingForClip_ = false;  // Play() on a clip still being made: starts when it is ready
 };
 
 // ---------------------------------------------------------------- sound library
@@ -299,6 +324,11 @@ private:
 // Every clip of a recipe file, by name, and the mixer volumes it authors.
 class SoundLibrary {
 public:
+    SoundLibrary();
+    ~SoundLibrary();  // a background load still running is stopped and waited for
+    SoundLibrary(SoundLibrary&&) noexcept;
+    SoundLibrary& operator=(SoundLibrary&&) noexcept;
+
     const AudioClip* Find(std::string_view name) const;
     const std::vector<std::unique_ptr<AudioClip>>& clips() const { return clips_; }
     // Authored group volumes in dB, indexed by AudioGroup.
@@ -307,21 +337,36 @@ public:
     const std::vector<std::string>& errors() const { return errors_; }
     bool ok() const { return errors_.empty(); }
 
+    // Loaded in the background: true until every clip has its samples.
+    bool loading() const { return loader_ != nullptr; }
+    // Fills the clips finished since the last call (main thread); returns how many.
+    int InstallReady();
+    // Waits for the background load to finish and fills every clip.
+    void WaitUntilLoaded();
+    // Seconds from the start of the load until every clip had its samples; -1 while loading.
+    double readySeconds() const { return readySeconds_; }
+
 private:
-    friend SoundLibrary ParseSoundLibrary(std::string_view, std::string_view, std::string_view);
-    friend SoundLibrary LoadSoundLibrary(const std::string&);
+    struct Loader;
+    friend SoundLibrary ParseSoundLibrary(std::string_view, std::string_view, std::string_view, SoundLoading);
+    friend SoundLibrary LoadSoundLibrary(const std::string&, SoundLoading);
     std::vector<std::unique_ptr<AudioClip>> clips_;
+    std::unique_ptr<Loader> loader_;
+    double readySeconds_ = -1.0;
     std::array<float, kAudioGroupCount> mixerVolumesDb_{};
     std::vector<std::string> errors_;
 };
 
 // Loads and synthesises every sound of a recipe file. Each error is logged
 // (Log::Error) and kept in errors(); a broken recipe is skipped, the rest load.
-SoundLibrary LoadSoundLibrary(const std::string& path);
+// InBackground returns at once with every clip named and sized (errors are
+// known then too) and synthesises on other threads; clips fill in as they are
+// done (see InstallReady), longest first.
+SoundLibrary LoadSoundLibrary(const std::string& path, SoundLoading loading = SoundLoading::Now);
 // The same from text; `fileLabel` names the file in messages. With `only`
 // set, just that sound is synthesised (the tool renders one at a time).
 SoundLibrary ParseSoundLibrary(std::string_view jsonText, std::string_view fileLabel,
-                               std::string_view only = {});
+                               std::string_view only = {}, SoundLoading loading = SoundLoading::Now);
 // The names of the sounds a recipe file defines, in file order (empty on error).
 std::vector<std::string> ListSoundNames(std::string_view jsonText);
 

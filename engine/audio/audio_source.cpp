@@ -51,7 +51,10 @@ void AudioSource::PushParams() {
     p.group.store(static_cast<uint8_t>(output_), std::memory_order_relaxed);
 }
 
-void AudioSource::set_clip(const AudioClip* c) { clip_ = c; }
+void AudioSource::set_clip(const AudioClip* c) {
+    clip_ = c;
+    waitingForClip_ = false;
+}
 
 void AudioSource::set_volume(float v) {
     volume_ = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
@@ -77,8 +80,15 @@ void AudioSource::set_output(AudioGroup g) {
 void AudioSource::Play() {
     if (!clip_ || !EnsureChannel()) return;
     if (mainVoice_ >= 0) system_->StopVoice(mainVoice_);
+    mainVoice_ = -1;
     paused_ = false;
     PushParams();
+    // Still being made: the system starts it on the frame its samples arrive.
+    waitingForClip_ = !clip_->ready();
+    if (waitingForClip_) {
+        system_->NoteSourceWaiting();
+        return;
+    }
     const double start = std::clamp(static_cast<double>(pendingSeek_) * kAudioSampleRate, 0.0,
                                     static_cast<double>(std::max(0, clip_->samples() - 1)));
     pendingSeek_ = 0.0f;
@@ -87,6 +97,7 @@ void AudioSource::Play() {
 
 void AudioSource::Stop() {
     pendingSeek_ = 0.0f;
+    waitingForClip_ = false;
     paused_ = false;
     if (channel_ < 0 || !system_) return;
     system_->StopChannel(channel_);
@@ -105,7 +116,8 @@ void AudioSource::UnPause() {
 }
 
 bool AudioSource::isPlaying() const {
-    return !paused_ && system_ && mainVoice_ >= 0 && system_->VoiceActive(mainVoice_);
+    if (paused_ || !system_) return false;
+    return waitingForClip_ || (mainVoice_ >= 0 && system_->VoiceActive(mainVoice_));
 }
 
 float AudioSource::time() const {

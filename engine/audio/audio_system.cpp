@@ -105,6 +105,22 @@ void AudioSystem::MixNow(int frames) {
     DrainEvents();
 }
 
+void AudioSystem::BeginFrame() {
+    if (library_ && library_->loading()) library_->InstallReady();
+    if (!sourcesWaiting_) return;
+    sourcesWaiting_ = false;
+    for (ChannelSlot& c : channels_) {
+        AudioSource* src = c.used ? c.owner : nullptr;
+        if (!src || !src->waitingForClip_) continue;
+        if (src->clip_ && src->clip_->ready()) {
+            const bool paused = src->paused_;  // paused while it waited: it starts paused
+            src->Play();
+            if (paused) src->Pause();
+        } else
+            sourcesWaiting_ = true;
+    }
+}
+
 void AudioSystem::EndFrame() {
     if (device_) {
         if (wav_) {
@@ -163,6 +179,7 @@ AudioSystem::ChannelParams& AudioSystem::channelParams(int channel) { return cha
 
 int AudioSystem::StartVoice(int channel, const AudioClip& clip, bool isMainClip, float volumeScale,
                             double startFrame) {
+    if (!clip.ready()) return -1;  // a one-shot of a clip still being made is not heard
     DrainEvents();
     int slot = -1;
     for (int i = 0; i < kMaxVoices; ++i)

@@ -1,10 +1,14 @@
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "engine/audio/audio.h"
 #include "engine/audio/synth.h"
@@ -12,51 +16,124 @@
 
 namespace sw {
 
+// The synthesis of a library loaded in the background. Workers take sounds
+// longest first and leave each result in `done`; the main thread moves them
+// into the clips (InstallReady), so a clip is never written while read.
+struct SoundLibrary::Loader {
+    synth::SoundFileSpec desc;
+    std::vector<size_t> order;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> cancel{false};
+    std::mutex mutex;
+    std::vector<std::pair<size_t, std::vector<float>>> done;  // guarded by mutex
+    size_t installed = 0;
+    std::vector<std::thread> threads;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+
+    void Work() {
+        for (size_t k; !cancel.load(std::memory_order_relaxed) && (k = next.fetch_add(1)) < order.size();) {
+            std::vector<float> pcm = synth::RenderSound(desc, desc.sounds[order[k]]);
+            const std::lock_guard<std::mutex> lock(mutex);
+            done.emplace_back(order[k], std::move(pcm));
+        }
+    }
+    void Join() {
+        for (std::thread& t : threads)
+            if (t.joinable()) t.join();
+        threads.clear();
+    }
+    ~Loader() {
+        cancel = true;
+        Join();
+    }
+};
+
+SoundLibrary::SoundLibrary() = default;
+SoundLibrary::~SoundLibrary() = default;
+SoundLibrary::SoundLibrary(SoundLibrary&&) noexcept = default;
+SoundLibrary& SoundLibrary::operator=(SoundLibrary&&) noexcept = default;
+
 const AudioClip* SoundLibrary::Find(std::string_view name) const {
     for (const auto& c : clips_)
         if (c->name() == name) return c.get();
     return nullptr;
 }
 
-SoundLibrary ParseSoundLibrary(std::string_view jsonText, std::string_view fileLabel, std::string_view only) {
+int SoundLibrary::InstallReady() {
+    if (!loader_) return 0;
+    std::vector<std::pair<size_t, std::vector<float>>> finished;
+    {
+        const std::lock_guard<std::mutex> lock(loader_->mutex);
+        finished.swap(loader_->done);
+    }
+    for (auto& [index, pcm] : finished) clips_[index]->Fill(std::move(pcm));
+    loader_->installed += finished.size();
+    if (loader_->installed == clips_.size()) {
+        readySeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - loader_->started).count();
+        loader_->Join();
+        loader_.reset();
+        // The renders' scratch was freed on the workers' own heaps, which keep
+        // the pages; hand them back rather than carry them all run.
+        malloc_trim(0);
+    }
+    return static_cast<int>(finished.size());
+}
+
+void SoundLibrary::WaitUntilLoaded() {
+    if (!loader_) return;
+    loader_->Join();
+    InstallReady();
+}
+
+SoundLibrary ParseSoundLibrary(std::string_view jsonText, std::string_view fileLabel, std::string_view only,
+                               SoundLoading loading) {
     SoundLibrary lib;
-    synth::SoundFileSpec desc;
+    auto loader = std::make_unique<SoundLibrary::Loader>();
+    synth::SoundFileSpec& desc = loader->desc;
     synth::ParseSoundFile(jsonText, fileLabel, only, desc, lib.errors_);
     lib.mixerVolumesDb_ = desc.mixerVolumesDb;
+    for (const std::string& e : lib.errors_) Log::Error(e);
+    if (desc.sounds.empty()) {
+        lib.readySeconds_ = 0.0;
+        return lib;
+    }
+
+    // Every clip exists from the start, named and sized, so content can refer
+    // to it while its samples are still being made.
+    for (const synth::RecipeSpec& r : desc.sounds)
+        lib.clips_.push_back(std::make_unique<AudioClip>(r.name, r.channels, synth::RenderedFrames(r)));
 
     // Sounds are independent and each is a pure function of its recipe, so they
-    // render in parallel without changing a sample.
-    std::vector<std::vector<float>> pcm(desc.sounds.size());
-    const size_t workers =
-        std::min<size_t>(desc.sounds.size(), std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
-    // Longest first: the long loops set how soon the library is ready.
-    std::vector<size_t> order(desc.sounds.size());
+    // render in parallel without changing a sample. Longest first: the long
+    // loops set how soon the library is ready.
+    std::vector<size_t>& order = loader->order;
+    order.resize(desc.sounds.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         return desc.sounds[a].duration * static_cast<float>(desc.sounds[a].channels) >
                desc.sounds[b].duration * static_cast<float>(desc.sounds[b].channels);
     });
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t k; (k = next.fetch_add(1)) < order.size();)
-            pcm[order[k]] = synth::RenderSound(desc, desc.sounds[order[k]]);
-    };
-    std::vector<std::thread> threads;
-    for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
-    work();
-    for (auto& t : threads) t.join();
-
-    for (size_t i = 0; i < desc.sounds.size(); ++i)
-        lib.clips_.push_back(
-            std::make_unique<AudioClip>(desc.sounds[i].name, desc.sounds[i].channels, std::move(pcm[i])));
-    for (const std::string& e : lib.errors_) Log::Error(e);
-    // The renders' scratch buffers were freed on the worker threads' own heaps,
-    // which keep the pages; hand them back rather than carry them all run.
-    malloc_trim(0);
+    const size_t workers =
+        std::min<size_t>(desc.sounds.size(), static_cast<size_t>(std::min(8, synth::UsableCores())));
+    SoundLibrary::Loader* l = loader.get();
+    lib.loader_ = std::move(loader);
+    if (loading == SoundLoading::InBackground) {
+        for (size_t w = 0; w < workers; ++w)
+            l->threads.emplace_back([l] {
+                // Behind the game's own threads: the first frames matter more. The
+                // threads a render starts inherit it.
+                setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+                l->Work();
+            });
+        return lib;
+    }
+    for (size_t w = 1; w < workers; ++w) l->threads.emplace_back([l] { l->Work(); });
+    l->Work();
+    lib.WaitUntilLoaded();
     return lib;
 }
 
-SoundLibrary LoadSoundLibrary(const std::string& path) {
+SoundLibrary LoadSoundLibrary(const std::string& path, SoundLoading loading) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         // A missing file is reported like any other content error.
@@ -67,7 +144,7 @@ SoundLibrary LoadSoundLibrary(const std::string& path) {
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    return ParseSoundLibrary(ss.str(), path);
+    return ParseSoundLibrary(ss.str(), path, {}, loading);
 }
 
 std::vector<std::string> ListSoundNames(std::string_view jsonText) { return synth::SoundNames(jsonText); }

@@ -10,6 +10,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include <sched.h>
+
 namespace sw::synth {
 namespace {
 
@@ -329,7 +331,7 @@ int SynthWorkers() {
     if (tInSynthWorker) return 1;
     const int limit = gThreadLimit.load();
     if (limit > 0) return limit;
-    return static_cast<int>(std::min<unsigned>(8u, std::max(1u, std::thread::hardware_concurrency())));
+    return std::min(8, UsableCores());
 }
 
 // Runs job(0..count-1) on up to `workers` threads (the caller's among them).
@@ -825,8 +827,19 @@ int VowelIndex(char c) {
 
 int SetSynthThreadLimit(int threads) { return gThreadLimit.exchange(std::max(0, threads)); }
 
+int UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+int RenderedFrames(const RecipeSpec& recipe) {
+    return std::max(1, static_cast<int>(std::lround(recipe.duration * kSr)));
+}
+
 std::vector<float> RenderSound(const SoundFileSpec& file, const RecipeSpec& recipe) {
-    const int length = std::max(1, static_cast<int>(std::lround(recipe.duration * kSr)));
+    const int length = RenderedFrames(recipe);
     int extra = 0;
     if (recipe.loop) {
         extra = static_cast<int>(std::lround((recipe.wrap ? recipe.tail : recipe.crossfade) * kSr));

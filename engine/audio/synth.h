@@ -183,6 +183,12 @@ void ParseSoundFile(std::string_view text, std::string_view fileLabel, std::stri
                     std::vector<std::string>& errors);
 std::vector<std::string> SoundNames(std::string_view text);
 
+// Cores this process may run on (its CPU affinity), at least 1.
+int UsableCores();
+
+// The frames RenderSound makes of `recipe` (its duration; a loop's overrun is folded back in).
+int RenderedFrames(const RecipeSpec& recipe);
+
 // Renders a sound of the file to interleaved PCM (channels() of the recipe).
 std::vector<float> RenderSound(const SoundFileSpec& file, const RecipeSpec& recipe);
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "tests/audio/audio_test_util.h"
 
@@ -100,6 +102,37 @@ TEST_F(AudioSourceTest, MutedSourceKeepsPlayingSilently) {
     src->set_mute(false);  // unmuting does not restart anything: the clip goes on from where it is
     StepSeconds(0.25);
     EXPECT_NEAR(ToneAmplitude(mix, 440, 0.55, 0.15), 0.8, 0.02) << "clip and one-shot, both at 0.4";
+}
+
+// While the library is still being made a source told to Play waits and
+// starts on the frame its clip fills in; a one-shot of such a clip is not heard.
+TEST_F(AudioSourceTest, PlayOnAClipStillBeingMadeStartsWhenItIsFilledIn) {
+    const char* recipe = R"({"sounds": {"tone": {"duration": 2.0, "loop": true, "crossfade": 0, "normalize": false,
+        "layers": [{"type": "osc", "wave": "sine", "freq": 440, "gain": 0.5}]}}})";
+    SoundLibrary lib = ParseSoundLibrary(recipe, "bg.json", {}, SoundLoading::InBackground);
+    const AudioClip* tone = lib.Find("tone");
+    ASSERT_NE(tone, nullptr);
+    AudioSource* music = Source("music");
+    music->set_clip(tone);
+    music->set_loop(true);
+    music->Play();
+    Source("sfx")->PlayOneShot(tone);
+    EXPECT_TRUE(music->isPlaying());  // asked to play: it is, as far as the game can tell
+    StepSeconds(0.5);
+    EXPECT_EQ(*std::max_element(mix.begin(), mix.end()), 0.0f);
+    EXPECT_EQ(audio->activeVoices(), 0);
+
+    audio->UseLibrary(&lib);  // as the game does: the system fills clips in as they are done
+    for (int i = 0; i < 5000 && lib.loading(); ++i) {
+        Step(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(lib.loading());
+    mix.clear();
+    StepSeconds(0.5);
+    EXPECT_EQ(audio->activeVoices(), 1);  // the music, not the lost one-shot
+    EXPECT_NEAR(ToneAmplitude(mix, 440, 0.1, 0.3), 0.5, 0.02);
+    audio->UseLibrary(nullptr);
 }
 
 TEST_F(AudioSourceTest, LoopedClipHasNoStepAtTheSeam) {

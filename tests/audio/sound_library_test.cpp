@@ -145,6 +145,45 @@ TEST(SoundLibrary, ThreadedSynthesisGivesTheSameSamples) {
     }
 }
 
+// The game's own start-up loads in the background: every clip is there at once
+// (content binds to it), empty until the main thread fills it, and then holds
+// exactly what a load on the spot makes. Moving or dropping the library while
+// it loads is safe.
+TEST(SoundLibrary, ABackgroundLoadNamesEveryClipAtOnceAndFillsInTheSameSamples) {
+    const char* text = R"({"sounds": {
+        "loop": {"duration": 1.2, "channels": 2, "loop": true, "crossfade": 0.05, "layers": [{"type": "osc",
+            "wave": "saw", "freq": 180, "unison": {"count": 6, "detune": 0.3}}]},
+        "hit": {"duration": 0.25, "layers": [{"type": "noise", "env": {"attack": 0.001, "release": 0.2}}]}}})";
+    const SoundLibrary now = ParseSoundLibrary(text, "bg.json");
+    SoundLibrary loading = ParseSoundLibrary(text, "bg.json", {}, SoundLoading::InBackground);
+    ASSERT_TRUE(now.ok() && loading.ok());
+    ASSERT_EQ(loading.clips().size(), now.clips().size());
+    EXPECT_TRUE(loading.loading());
+    EXPECT_LT(loading.readySeconds(), 0.0);
+    for (size_t i = 0; i < now.clips().size(); ++i) {
+        const AudioClip& want = *now.clips()[i];
+        const AudioClip& pending = *loading.clips()[i];
+        SCOPED_TRACE(want.name());
+        EXPECT_EQ(pending.name(), want.name());
+        EXPECT_EQ(pending.channels(), want.channels());
+        EXPECT_EQ(pending.samples(), want.samples());
+        // Only the main thread fills clips, so nothing is in before it asks.
+        EXPECT_FALSE(pending.ready());
+        EXPECT_TRUE(pending.data().empty());
+    }
+
+    SoundLibrary moved = std::move(loading);
+    moved.WaitUntilLoaded();
+    EXPECT_FALSE(moved.loading());
+    EXPECT_GE(moved.readySeconds(), 0.0);
+    for (size_t i = 0; i < now.clips().size(); ++i) {
+        const auto a = now.clips()[i]->data(), b = moved.clips()[i]->data();
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << now.clips()[i]->name();
+    }
+    { const SoundLibrary dropped = ParseSoundLibrary(text, "bg.json", {}, SoundLoading::InBackground); }
+}
+
 TEST(SoundLibrary, RecipeErrorsNameTheFileAndThePointer) {
     struct Case {
         const char* json;
