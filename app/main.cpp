@@ -145,7 +145,7 @@ const std::vector<Option>& Options() {
              s.app.reportPath = v;
              return std::string(*v ? "" : "expects a file name");
          }},
-        {"--seed", "N", "seed of the game's random draws",
+        {"--seed", "N", "seed of the game's random draws and the autoplay timing",
          [](Settings& s, const char* v) {
              char* end = nullptr;
              errno = 0;
