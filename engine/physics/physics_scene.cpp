@@ -527,14 +527,17 @@ void Scene::Rebuild() {
         if (!c->body && (c->object || !c->shape)) statics.push_back(c);
 }
 
-void Scene::BuildBody(BodyImpl* b) {
+void Scene::BuildBody(BodyImpl* b, const Pose* walkedNow) {
     RemoveFromWorld(b);
     btRigidBody* rb = b->rb.get();
     rb->setCollisionShape(b->empty.get());
     b->compound.reset();
 
     Pose bodyPose;
-    WalkChain(b->chain, nullptr, Vector3(0.0f), bodyPose);
+    if (walkedNow)
+        bodyPose = *walkedNow;
+    else
+        WalkChain(b->chain, nullptr, Vector3(0.0f), bodyPose);
     const Vector3 bscale = bodyPose.scale;
     auto byId = [](const ColliderImpl* x, const ColliderImpl* y) { return x->id < y->id; };
     std::sort(b->solids.begin(), b->solids.end(), byId);
@@ -777,7 +780,7 @@ bool Scene::SyncPoses(bool forStep) {
                 topologyDirty = true;
                 return false;
             }
-            BuildBody(b);
+            BuildBody(b, &p);  // p is this step's walk, bit for bit
         }
         if (comp->settingsChanged_) {
             comp->settingsChanged_ = false;

@@ -261,7 +261,8 @@ struct Scene {
     void ApplyPending(float dt);
     void Writeback();
     void BuildShape(ColliderImpl* c, const Vector3& scale);
-    void BuildBody(BodyImpl* b);
+    // `walkedNow`: the body's pose just walked from its transforms (saves the walk).
+    void BuildBody(BodyImpl* b, const Pose* walkedNow = nullptr);
     void PlaceCollider(ColliderImpl* c, BodyImpl* owner);
     void DetachCollider(ColliderImpl* c);
     void RemoveFromWorld(BodyImpl* b);
