@@ -29,6 +29,7 @@ enum CallbackMask : uint8_t {
     kWantsUpdate = 1,
     kWantsFixedUpdate = 2,
     kWantsLateUpdate = 4,
+    kWantsVisibility = 8,  // OnBecameVisible / OnBecameInvisible
 };
 
 class Component : public Object {
@@ -46,6 +47,8 @@ public:
     bool isActiveAndEnabled() const { return activeAndEnabled_; }
     // Stable type name for logs and content ("FlyingObject").
     const char* TypeName() const { return typeName_; }
+    // The type overrides OnBecameVisible or OnBecameInvisible.
+    bool wantsVisibility() const { return (callbacks_ & kWantsVisibility) != 0; }
 
     // Lifecycle.
     virtual void Awake() {}
@@ -293,6 +296,9 @@ constexpr uint8_t CallbacksOf() {
     if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= kWantsUpdate;
     if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) m |= kWantsFixedUpdate;
     if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= kWantsLateUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::OnBecameVisible), void (Component::*)()> ||
+                  !std::is_same_v<decltype(&T::OnBecameInvisible), void (Component::*)()>)
+        m |= kWantsVisibility;
     return m;
 }
 

@@ -98,6 +98,14 @@ void SendToComponents(GameObject* obj, void (Component::*message)()) {
     }
 }
 
+namespace {
+bool ListensForVisibility(const GameObject* go) {
+    for (const auto& c : go->components())
+        if (c->wantsVisibility()) return true;
+    return false;
+}
+}  // namespace
+
 void RenderSystem::UpdateVisibility() {
     World* w = World::Current();
     Camera* cam = Camera::main();
@@ -113,8 +121,12 @@ void RenderSystem::UpdateVisibility() {
     PendingInvisible().clear();
     int visible = 0;
     Renderer::RetakeFrameMatrices();
+    const bool drawing = gpu_ != nullptr;
     for (Renderer* r : Registry<Renderer>::List()) {
         if (&r->world() != w) continue;
+        // Without a GPU nothing is drawn: only an object that listens for the
+        // messages needs the test (the bounds cost the renderer's world pose).
+        if (!drawing && !ListensForVisibility(r->gameObject())) continue;
         bool vis = false;
         if (cam) {
             const auto* mr = dynamic_cast<const MeshRenderer*>(r);

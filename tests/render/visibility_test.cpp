@@ -127,6 +127,23 @@ TEST_F(VisibilityTest, ARendererSwitchedOffWhileSeenBecomesInvisible) {
     Step(2);
 }
 
+// With no GPU nothing is drawn, so only objects that listen are tested: the
+// others cost no bounds (nor the world pose they need) every frame.
+TEST_F(VisibilityTest, WithoutAGpuOnlyListeningObjectsAreTested) {
+    GameObject* quiet = Create("Quiet");
+    auto* silent = quiet->AddComponent<MeshRenderer>();
+    silent->shape = {MeshShapeKind::Box, Vector3(1.0f), 12};
+    quiet->transform()->set_position({1, 0, 10});
+    Place({0, 0, 10});
+    Step();
+    EXPECT_TRUE(renderer->isVisible());
+    EXPECT_FALSE(silent->isVisible());
+    auto* late = quiet->AddComponent<VisibilityProbe>();  // a listener added later is served from then on
+    Step();
+    EXPECT_TRUE(silent->isVisible());
+    EXPECT_EQ(late->visible, 1);
+}
+
 TEST_F(VisibilityTest, NothingIsVisibleWithoutAMainCamera) {
     Place({0, 0, 10});
     cam->gameObject()->set_tag("Untagged");
