@@ -148,9 +148,10 @@ void RenderSystem::UpdateVisibility() {
 }
 
 void RenderSystem::EndFrame() {
+    // Culling is the first stage of drawing: with a GPU it counts as render time.
+    const auto t0 = std::chrono::steady_clock::now();
     UpdateVisibility();
     if (gpu_) {
-        const auto t0 = std::chrono::steady_clock::now();
         for (auto& pass : overlayPasses_) pass(overlay_);
         const int visible = stats_.visibleRenderers;
         // The visibility messages and overlay passes may have moved things: draw from fresh matrices.

@@ -88,8 +88,8 @@ public:
     OverlayBatch& overlay() { return overlay_; }
 
     const RenderStats& stats() const { return stats_; }
-    // Seconds the last frame spent drawing (CPU side, up to the end of submission),
-    // including any measured GPU waits (stats().gpuWaitSeconds).
+    // Seconds the last frame spent drawing (CPU side, from culling to the end of
+    // submission), including any measured GPU waits (stats().gpuWaitSeconds).
     double lastRenderSeconds() const { return lastRenderSeconds_; }
     // With waits measured the renderer finishes the GPU's work at each sync point
     // and times it, so the draw-list CPU time and the raster time can be told apart
