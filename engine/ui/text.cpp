@@ -167,15 +167,22 @@ void Text::Populate(UiQuadSink& sink, const Rect& rect, float alpha, float pixel
     const Color base = DrawColor(alpha);
     const std::vector<GlyphQuad>& glyphs = Layout(rect, pixelScale);
     const Vector2 origin(rect.x, rect.y + rect.height);
-    for (const GlyphQuad& q : glyphs) {
-        Color c = base;
-        if (q.hasColor) c = {q.color.r * tint.r, q.color.g * tint.g, q.color.b * tint.b, q.color.a * base.a};
-        if (c.a <= 0.0f) continue;
-        const Vector2 p0 = origin + q.min, p1 = origin + q.max;
+    auto emit = [&](const GlyphQuad& q, Vector2 at, const Color& c) {
+        const Vector2 p0 = at + q.min, p1 = at + q.max;
         const Vector2 corners[4] = {{p0.x, p0.y}, {p0.x, p1.y}, {p1.x, p1.y}, {p1.x, p0.y}};
         Vector2 uvs[4];
         q.atlas->Uvs(q.pixelMin, q.pixelSize, uvs);
         sink.Quad(q.atlas->texture(), corners, uvs, c, true);
+    };
+    // The shadow first, so the glyphs draw over it.
+    const Color shadow(shadowColor.r, shadowColor.g, shadowColor.b, shadowColor.a * base.a);
+    if (shadow.a > 0.0f)
+        for (const GlyphQuad& q : glyphs) emit(q, origin + shadowOffset, shadow);
+    for (const GlyphQuad& q : glyphs) {
+        Color c = base;
+        if (q.hasColor) c = {q.color.r * tint.r, q.color.g * tint.g, q.color.b * tint.b, q.color.a * base.a};
+        if (c.a <= 0.0f) continue;
+        emit(q, origin, c);
     }
 }
 
@@ -187,6 +194,8 @@ void Text::Reflect(Reflector& r) {
     r("alignment", alignment);
     r("richText", richText);
     r("lineSpacing", lineSpacing);
+    r("shadowColor", shadowColor);
+    r("shadowOffset", shadowOffset);
     r("horizontalOverflow", horizontalOverflow);
     r("verticalOverflow", verticalOverflow);
 }

@@ -67,6 +67,10 @@ public:
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool richText = true;
     float lineSpacing = 1.0f;
+    // A drop shadow drawn under the glyphs, `shadowOffset` canvas units away
+    // (+y up); none while its alpha is 0. It fades with the label.
+    Color shadowColor = Color(0.0f, 0.0f, 0.0f, 0.0f);
+    Vector2 shadowOffset{3.0f, -3.0f};
     HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
     VerticalWrapMode verticalOverflow = VerticalWrapMode::Overflow;
 

@@ -137,6 +137,30 @@ TEST_F(TextTest, BoldAndColouredRunsDrawWithTheirOwnStyle) {
     EXPECT_GT(q.size(), 20u);  // the tags are shown as text
 }
 
+// A shadow is every glyph again, offset and in its own colour, drawn first and
+// fading with the label; with alpha 0 there is none.
+TEST_F(TextTest, AShadowDrawsEachGlyphOnceMoreUnderneathAndFadesWithTheLabel) {
+    Text* t = Label("ab", {400, 100});
+    t->color = Color(1, 1, 0);
+    std::vector<UiScreenQuad> plain, shaded;
+    ui->CollectQuads(plain);
+    ASSERT_EQ(plain.size(), 2u);
+    t->shadowColor = Color(0, 0, 0, 0.5f);
+    t->shadowOffset = {4, -4};
+    ui->CollectQuads(shaded);
+    ASSERT_EQ(shaded.size(), 4u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(shaded[i].color, Color(0, 0, 0, 0.5f));
+        EXPECT_EQ(shaded[i + 2].color, Color(1, 1, 0));
+        EXPECT_GT(shaded[i].corners[0].x, shaded[i + 2].corners[0].x);  // right of the glyph...
+        EXPECT_LT(shaded[i].corners[0].y, shaded[i + 2].corners[0].y);  // ...and below it
+    }
+    t->color.a = 0.5f;
+    ui->CollectQuads(shaded);
+    ASSERT_EQ(shaded.size(), 4u);
+    EXPECT_FLOAT_EQ(shaded[0].color.a, 0.25f);
+}
+
 // The arena star tally ends in a star the main face lacks: it comes from the
 // symbol face at the size of the text around it, on the same baseline.
 TEST_F(TextTest, SymbolsTheMainFaceLacksComeFromTheSymbolFace) {
