@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
+#include <type_traits>
 
 #include "engine/core/log.h"
 #include "engine/physics/physics_scene.h"
@@ -149,44 +152,100 @@ void MeshCollider::OnEnable() {
 
 namespace physics_detail {
 
+namespace {
+
+// A box, sphere or capsule of a collider at a world scale.
+struct Primitive {
+    int type = -1;  // 0 box, 1 sphere, 2 capsule
+    btVector3 halfExtents{0, 0, 0};
+    float margin = 0.0f;
+    float radius = 0.0f;
+    float cylinder = 0.0f;  // capsule: length of the straight part
+    int axis = 1;
+    float innerRadius = 0.0f;
+};
+
+// False when `d` is not a primitive or is degenerate at `scale` (no shape).
+bool PrimitiveOf(const Collider::ShapeDesc& d, const Vector3& scale, Primitive& out) {
+    const Vector3 s = glm::abs(scale);
+    out.type = d.type;
+    switch (d.type) {
+        case 0: {
+            const Vector3 he = glm::abs(d.size) * s * 0.5f;
+            const float mn = std::min({he.x, he.y, he.z});
+            if (!(mn > 0.0f)) return false;
+            out.halfExtents = ToBt(he);
+            out.margin = std::min(0.04f, 0.2f * mn);
+            out.innerRadius = mn;
+            return true;
+        }
+        case 1:
+            out.radius = std::fabs(d.radius) * std::max({s.x, s.y, s.z});
+            out.innerRadius = out.radius;
+            return out.radius > 0.0f;
+        case 2: {
+            out.axis = d.direction;
+            const int axis = d.direction;
+            const float across = axis == 0 ? std::max(s.y, s.z) : axis == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
+            out.radius = std::fabs(d.radius) * across;
+            if (!(out.radius > 0.0f)) return false;
+            out.cylinder = std::max(0.0f, std::fabs(d.height) * s[axis] - 2.0f * out.radius);
+            out.innerRadius = out.radius;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+// Constructs the shape into `place` (the storage of a shape of the same kind) or anew.
+btCollisionShape* Construct(const Primitive& p, void* place) {
+    auto make = [place]<class T, class... A>(std::type_identity<T>, A... args) -> T* {
+        return place ? new (place) T(args...) : new T(args...);
+    };
+    switch (p.type) {
+        case 0: {
+            btBoxShape* box = make(std::type_identity<btBoxShape>(), p.halfExtents);
+            box->setMargin(p.margin);
+            return box;
+        }
+        case 1: return make(std::type_identity<btSphereShape>(), p.radius);
+        default:
+            if (p.axis == 0) return make(std::type_identity<btCapsuleShapeX>(), p.radius, p.cylinder);
+            if (p.axis == 1) return make(std::type_identity<btCapsuleShape>(), p.radius, p.cylinder);
+            return make(std::type_identity<btCapsuleShapeZ>(), p.radius, p.cylinder);
+    }
+}
+
+}  // namespace
+
+bool Scene::ReshapeInPlace(ColliderImpl* c, const Vector3& scale) {
+    Primitive prim;
+    if (!c->shape || !PrimitiveOf(c->desc, scale, prim)) return false;
+    // The same constructor on the same storage: exactly the shape BuildShape
+    // would make, at the same address, so the body and its pairs keep pointing at it.
+    btCollisionShape* shape = c->shape.get();
+    void* user = shape->getUserPointer();
+    std::destroy_at(shape);
+    Construct(prim, shape)->setUserPointer(user);
+    c->innerRadius = prim.innerRadius;
+    c->builtScale = scale;
+    return true;
+}
+
 void Scene::BuildShape(ColliderImpl* c, const Vector3& scale) {
     c->shape.reset();
     c->innerRadius = 0.0f;
     c->builtScale = scale;
     const Collider::ShapeDesc& d = c->desc;
-    const Vector3 s = glm::abs(scale);
     switch (d.type) {
-        case 0: {
-            Vector3 he = glm::abs(d.size) * s * 0.5f;
-            float mn = std::min({he.x, he.y, he.z});
-            if (!(mn > 0.0f)) break;
-            auto box = std::make_unique<btBoxShape>(ToBt(he));
-            box->setMargin(std::min(0.04f, 0.2f * mn));
-            c->innerRadius = mn;
-            c->shape = std::move(box);
-            break;
-        }
-        case 1: {
-            float r = std::fabs(d.radius) * std::max({s.x, s.y, s.z});
-            if (!(r > 0.0f)) break;
-            c->shape = std::make_unique<btSphereShape>(r);
-            c->innerRadius = r;
-            break;
-        }
+        case 0:
+        case 1:
         case 2: {
-            const int axis = d.direction;
-            float across = axis == 0 ? std::max(s.y, s.z) : axis == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
-            float r = std::fabs(d.radius) * across;
-            float h = std::fabs(d.height) * s[axis];
-            if (!(r > 0.0f)) break;
-            float cyl = std::max(0.0f, h - 2.0f * r);
-            if (axis == 0)
-                c->shape = std::make_unique<btCapsuleShapeX>(r, cyl);
-            else if (axis == 1)
-                c->shape = std::make_unique<btCapsuleShape>(r, cyl);
-            else
-                c->shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
-            c->innerRadius = r;
+            Primitive prim;
+            if (!PrimitiveOf(d, scale, prim)) break;
+            c->shape.reset(Construct(prim, nullptr));
+            c->innerRadius = prim.innerRadius;
             break;
         }
         default: {

@@ -202,6 +202,24 @@ void Scene::DropConstraint(JointImpl* j) {
     j->paramsValid = false;
 }
 
+void Scene::JointFrames(const JointImpl* j, btTransform& frameA, btTransform& frameB) const {
+    const Joint* c = j->component;
+    const BodyImpl* a = j->a;
+    const BodyImpl* b = j->b;
+    const btTransform frameAObj(ToBt(j->frameInA), ToBt(c->anchor_ * a->walked.scale));
+    frameA = a->comFromObject.inverse() * frameAObj;
+    if (b)
+        frameB = b->comFromObject.inverse() * btTransform(ToBt(j->frameInB), ToBt(c->connectedAnchor_ * b->walked.scale));
+    else
+        frameB = btTransform(ToBt(j->frameInB), ToBt(c->connectedAnchor_));
+    if (j->type == JointType::Character) {
+        const auto* cj = static_cast<const CharacterJoint*>(c);
+        // Bullet's twist limit is symmetric: turn B's frame to the middle of [low, high].
+        const float mid = 0.5f * (cj->lowTwistLimit_.limit + cj->highTwistLimit_.limit) * Mathf::Deg2Rad;
+        frameB = frameB * btTransform(btQuaternion(btVector3(1, 0, 0), mid));
+    }
+}
+
 void Scene::BuildConstraint(JointImpl* j) {
     Joint* c = j->component;
     const JointType type = j->type;
@@ -209,26 +227,16 @@ void Scene::BuildConstraint(JointImpl* j) {
     BodyImpl* b = j->b;
     btRigidBody& ra = *a->rb;
     btRigidBody& rb = b ? *b->rb : btTypedConstraint::getFixedBody();
-    const btTransform frameAObj(ToBt(j->frameInA), ToBt(c->anchor_ * a->walked.scale));
-    const btTransform frameA = a->comFromObject.inverse() * frameAObj;
-    btTransform frameB;
-    if (b)
-        frameB = b->comFromObject.inverse() * btTransform(ToBt(j->frameInB), ToBt(c->connectedAnchor_ * b->walked.scale));
-    else
-        frameB = btTransform(ToBt(j->frameInB), ToBt(c->connectedAnchor_));
+    btTransform frameA, frameB;
+    JointFrames(j, frameA, frameB);
 
     switch (type) {
         case JointType::Hinge:
             j->constraint = std::make_unique<btHingeConstraint>(ra, rb, frameA, frameB, false);
             break;
-        case JointType::Character: {
-            auto* cj = static_cast<CharacterJoint*>(c);
-            // Bullet's twist limit is symmetric: turn B's frame to the middle of [low, high].
-            const float mid = 0.5f * (cj->lowTwistLimit_.limit + cj->highTwistLimit_.limit) * Mathf::Deg2Rad;
-            const btTransform twist(btQuaternion(btVector3(1, 0, 0), mid));
-            j->constraint = std::make_unique<btConeTwistConstraint>(ra, rb, frameA, frameB * twist);
+        case JointType::Character:
+            j->constraint = std::make_unique<btConeTwistConstraint>(ra, rb, frameA, frameB);
             break;
-        }
         case JointType::Spring: {
             // Carries only the "no collision between the two bodies" rule; the spring is ours.
             auto p2p = std::make_unique<btPoint2PointConstraint>(ra, rb, frameA.getOrigin(), frameB.getOrigin());
@@ -323,8 +331,24 @@ void Scene::SyncJoints(float dt) {
             j->dirty = true;  // look again next step
             continue;
         }
-        if (j->constraint && (j->a != a || j->b != b || j->aBuild != a->buildSerial || (b && j->bBuild != b->buildSerial)))
-            DropConstraint(j);
+        if (j->constraint && (j->a != a || j->b != b)) DropConstraint(j);
+        if (j->constraint && (j->aBuild != a->buildSerial || (b && j->bBuild != b->buildSerial))) {
+            // The same bodies, rebuilt or resized: the constraint takes their new frames.
+            btTransform frameA, frameB;
+            JointFrames(j, frameA, frameB);
+            if (j->type == JointType::Hinge)
+                static_cast<btHingeConstraint*>(j->constraint.get())->setFrames(frameA, frameB);
+            else if (j->type == JointType::Character)
+                static_cast<btConeTwistConstraint*>(j->constraint.get())->setFrames(frameA, frameB);
+            else {
+                auto* p2p = static_cast<btPoint2PointConstraint*>(j->constraint.get());
+                p2p->setPivotA(frameA.getOrigin());
+                p2p->setPivotB(frameB.getOrigin());
+            }
+            j->aBuild = a->buildSerial;
+            j->bBuild = b ? b->buildSerial : 0;
+            j->paramsValid = false;
+        }
         bool built = false;
         if (!j->constraint) {
             j->a = a;

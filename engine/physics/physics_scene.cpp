@@ -751,6 +751,37 @@ void Scene::Sync(bool forStep, float dt) {
     }
 }
 
+bool Scene::ResizeInPlace(BodyImpl* b, const Pose& walkedNow) {
+    if (!b->inWorld || b->compound || !b->triggers.empty() || b->solids.size() != 1) return false;
+    ColliderImpl* c = b->solids[0];
+    if (!c->shape || c->childIndex != 0 || b->rb->getCollisionShape() != c->shape.get()) return false;
+    Pose rel;
+    if (!WalkChain(c->chain, b->component->transform(), c->desc.center, rel)) return false;
+    const Vector3 bscale = walkedNow.scale;
+    const Vector3 scale = bscale * rel.scale;
+    if (!(scale == c->builtScale) && !ReshapeInPlace(c, scale)) return false;
+
+    // From here on what BuildBody does for a body of one collider, minus leaving the world.
+    btRigidBody* rb = b->rb.get();
+    c->walked = rel;
+    c->local = btTransform(physics_detail::ToBt(rel.rotation), physics_detail::ToBt(bscale * rel.position));
+    b->comFromObject = c->local;
+    btVector3 inertia(0, 0, 0);
+    c->shape->calculateLocalInertia(1.0f, inertia);
+    b->unitInertia = inertia;
+    rb->setCollisionShape(c->shape.get());
+    ApplyBodySettings(b, true);
+    const btTransform objectWorld(physics_detail::ToBt(walkedNow.rotation), physics_detail::ToBt(walkedNow.position));
+    rb->setCenterOfMassTransform(objectWorld * b->comFromObject);
+    rb->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    rb->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    b->walked = walkedNow;
+    b->poseValid = true;
+    ++b->buildSerial;  // its joints take the new frames
+    world->updateSingleAabb(rb);
+    return true;
+}
+
 bool Scene::SyncPoses(bool forStep) {
     ++syncPassId;
     for (BodyImpl* b : bodyOrder) {
@@ -780,7 +811,8 @@ bool Scene::SyncPoses(bool forStep) {
                 topologyDirty = true;
                 return false;
             }
-            BuildBody(b, &p);  // p is this step's walk, bit for bit
+            // p is this step's walk, bit for bit.
+            if (!ResizeInPlace(b, p)) BuildBody(b, &p);
         }
         if (comp->settingsChanged_) {
             comp->settingsChanged_ = false;
@@ -852,6 +884,16 @@ bool Scene::SyncPoses(bool forStep) {
         if (!(w.scale == c->builtScale)) {
             // Resized alone (seats breathing with the crowd, a pop from nothing): only this
             // collider is built anew.
+            if (!topologyDirty && !c->shapeDirty && c->object && c->inWorld &&
+                c->layer == ValidLayer(c->component->gameObject()->layer()) && ReshapeInPlace(c, w.scale)) {
+                // Same kind of shape at the same address: it stays in the world with its pairs.
+                c->walked = w;
+                c->local = ToBt(w);
+                c->object->setWorldTransform(c->local);
+                world->updateSingleAabb(c->object.get());
+                wakeAround.push_back(c->id);
+                continue;
+            }
             if (!topologyDirty && !c->shapeDirty) {
                 DetachCollider(c);
                 c->walked = w;

@@ -261,6 +261,13 @@ struct Scene {
     void ApplyPending(float dt);
     void Writeback();
     void BuildShape(ColliderImpl* c, const Vector3& scale);
+    // Rebuilds a box, sphere or capsule for a new scale in its own storage;
+    // false (nothing touched) for a hull or a size that leaves no shape.
+    bool ReshapeInPlace(ColliderImpl* c, const Vector3& scale);
+    // A body of one primitive collider that only changed size (a crowd bobbing,
+    // a squash tween): resized where it stands, staying in the world with its
+    // pairs. False when it needs BuildBody.
+    bool ResizeInPlace(BodyImpl* b, const Pose& walkedNow);
     // `walkedNow`: the body's pose just walked from its transforms (saves the walk).
     void BuildBody(BodyImpl* b, const Pose* walkedNow = nullptr);
     void PlaceCollider(ColliderImpl* c, BodyImpl* owner);
@@ -280,6 +287,8 @@ struct Scene {
     void SyncJoints(float dt);
     void Capture(JointImpl* j);
     void BuildConstraint(JointImpl* j);
+    // The constraint's frames in its bodies' centre-of-mass frames, as built now.
+    void JointFrames(const JointImpl* j, btTransform& frameA, btTransform& frameB) const;
     void DropConstraint(JointImpl* j);
     void ApplyJointParams(JointImpl* j, float dt, bool force);
     void ApplySprings(float dt);
