@@ -169,6 +169,12 @@ public:
         return world_;
     }
     Matrix4 worldToLocalMatrix() const;
+    // Change detection for systems that mirror world poses (physics): while the
+    // cached pose is valid and the stamp is the one seen before, neither this
+    // transform nor any ancestor has moved since. A dirty transform has dirty
+    // descendants only, so a change above always shows here.
+    bool worldPoseCached() const { return !worldDirty_; }
+    uint32_t worldStamp() const { return worldStamp_; }
     Vector3 TransformPoint(const Vector3& p) const;
     Vector3 InverseTransformPoint(const Vector3& p) const;
     Vector3 TransformDirection(const Vector3& d) const { return rotation() * d; }
@@ -190,6 +196,7 @@ private:
     void MarkWorldDirty() {
         if (worldDirty_) return;
         worldDirty_ = true;
+        ++worldStamp_;
         for (Transform* c : children_) c->MarkWorldDirty();
     }
     void UpdateWorld() const;
@@ -202,6 +209,7 @@ private:
     mutable Matrix4 world_{1.0f};
     mutable Quaternion worldRotation_{};
     mutable bool worldDirty_ = true;
+    uint32_t worldStamp_ = 0;
 };
 
 class GameObject final : public Object {

@@ -874,13 +874,20 @@ bool Scene::SyncPoses(bool forStep) {
         if (moved) UpdateTriggerPoses(b);
     }
     for (ColliderImpl* c : statics) {
+        // Nothing above it has moved since it was last found where it is: no walk.
+        Transform* own = c->chain[0];
+        if (own->worldPoseCached() && own->worldStamp() == c->seenStamp) continue;
         Pose w;
         if (!WalkChain(c->chain, nullptr, c->desc.center, w)) {
             topologyDirty = true;
             return false;
         }
         // One sized to nothing has no object; it is watched for its size alone.
-        if (c->object ? w == c->walked : w.scale == c->builtScale) continue;
+        if (c->object ? w == c->walked : w.scale == c->builtScale) {
+            own->localToWorldMatrix();  // validates the cached pose the check above reads
+            c->seenStamp = own->worldStamp();
+            continue;
+        }
         if (!(w.scale == c->builtScale)) {
             // Resized alone (seats breathing with the crowd, a pop from nothing): only this
             // collider is built anew.

@@ -88,6 +88,7 @@ struct ColliderImpl : PhysObject {
     // its ancestors below the body's object (empty when on the body's object).
     std::vector<Transform*> chain;
     Pose walked;             // last walk of the chain (change detection)
+    uint32_t seenStamp = UINT32_MAX;  // static: the transform's world stamp when last found unchanged
     btTransform local;       // pose in the body object's (unscaled) frame, or world pose when static
     int layer = 0;
 };
