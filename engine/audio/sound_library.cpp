@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <sstream>
