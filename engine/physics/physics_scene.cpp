@@ -607,15 +607,7 @@ void Scene::BuildBody(BodyImpl* b, const Pose* walkedNow) {
         b->unitInertia = btVector3(1, 1, 1);
     }
     for (ColliderImpl* c : children) b->layerBits |= 1u << c->layer;
-    rb->setCollisionShape(shape);
-    ApplyBodySettings(b, true);
-
-    const btTransform objectWorld(physics_detail::ToBt(bodyPose.rotation), physics_detail::ToBt(bodyPose.position));
-    rb->setCenterOfMassTransform(objectWorld * b->comFromObject);
-    rb->setInterpolationLinearVelocity(btVector3(0, 0, 0));
-    rb->setInterpolationAngularVelocity(btVector3(0, 0, 0));
-    b->walked = bodyPose;
-    b->poseValid = true;
+    SettleBody(b, shape, bodyPose);
 
     for (ColliderImpl* c : b->triggers) placeLocal(c);
     AddToWorld(b);
@@ -762,24 +754,28 @@ bool Scene::ResizeInPlace(BodyImpl* b, const Pose& walkedNow) {
     if (!(scale == c->builtScale) && !ReshapeInPlace(c, scale)) return false;
 
     // From here on what BuildBody does for a body of one collider, minus leaving the world.
-    btRigidBody* rb = b->rb.get();
     c->walked = rel;
     c->local = btTransform(physics_detail::ToBt(rel.rotation), physics_detail::ToBt(bscale * rel.position));
     b->comFromObject = c->local;
     btVector3 inertia(0, 0, 0);
     c->shape->calculateLocalInertia(1.0f, inertia);
     b->unitInertia = inertia;
-    rb->setCollisionShape(c->shape.get());
+    SettleBody(b, c->shape.get(), walkedNow);
+    ++b->buildSerial;  // its joints take the new frames
+    world->updateSingleAabb(b->rb.get());
+    return true;
+}
+
+void Scene::SettleBody(BodyImpl* b, btCollisionShape* shape, const Pose& pose) {
+    btRigidBody* rb = b->rb.get();
+    rb->setCollisionShape(shape);
     ApplyBodySettings(b, true);
-    const btTransform objectWorld(physics_detail::ToBt(walkedNow.rotation), physics_detail::ToBt(walkedNow.position));
+    const btTransform objectWorld(physics_detail::ToBt(pose.rotation), physics_detail::ToBt(pose.position));
     rb->setCenterOfMassTransform(objectWorld * b->comFromObject);
     rb->setInterpolationLinearVelocity(btVector3(0, 0, 0));
     rb->setInterpolationAngularVelocity(btVector3(0, 0, 0));
-    b->walked = walkedNow;
+    b->walked = pose;
     b->poseValid = true;
-    ++b->buildSerial;  // its joints take the new frames
-    world->updateSingleAabb(rb);
-    return true;
 }
 
 bool Scene::SyncPoses(bool forStep) {

@@ -269,6 +269,8 @@ struct Scene {
     // a squash tween): resized where it stands, staying in the world with its
     // pairs. False when it needs BuildBody.
     bool ResizeInPlace(BodyImpl* b, const Pose& walkedNow);
+    // The end of every build: the body takes `shape` and its settings and is put at `pose` at rest.
+    void SettleBody(BodyImpl* b, btCollisionShape* shape, const Pose& pose);
     // `walkedNow`: the body's pose just walked from its transforms (saves the walk).
     void BuildBody(BodyImpl* b, const Pose* walkedNow = nullptr);
     void PlaceCollider(ColliderImpl* c, BodyImpl* owner);
