@@ -17,9 +17,12 @@ void CheckEquipmentStartingItems(const sw::ContentDb& content, sw::ContentReport
     }
 }
 
+size_t CountEquipmentItems(const sw::ContentDb& content) { return content.Assets<EquipmentAsset>().size(); }
+
 void RegisterEquipmentContentRules(sw::ContentRules& rules) {
     rules.RequireReference("EquipmentAsset", "EquipmentModelRef");
     rules.Add("every equipment type has a tier-0 item", &CheckEquipmentStartingItems);
+    rules.AddCount("equipment item", "equipment items", &CountEquipmentItems);
 }
 
 }  // namespace game

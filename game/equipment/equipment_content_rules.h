@@ -9,6 +9,8 @@
 namespace game {
 
 void CheckEquipmentStartingItems(const sw::ContentDb& content, sw::ContentReport& report);
+// The summary line's "N equipment items": the whole catalogue.
+size_t CountEquipmentItems(const sw::ContentDb& content);
 
 // Registers the rules above; registering again is harmless.
 void RegisterEquipmentContentRules(sw::ContentRules& rules = sw::ContentRules::Global());
