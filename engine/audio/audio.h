@@ -68,8 +68,12 @@ inline constexpr int kAudioSampleRate = 44100;
 
 class AudioClip final : public Object {
 public:
-    // `interleaved` holds frames × channels samples; channels is 1 or 2.
-    AudioClip(std::string name, int channels, std::vector<float> interleaved);
+    // Samples are kept as 16-bit PCM (half the memory of floats, inaudible
+    // here: the synthesiser's peaks stay within ±1). Full scale is this value.
+    static constexpr float kFullScale = 32767.0f;
+
+    // `interleaved` holds frames × channels samples in -1..1; channels is 1 or 2.
+    AudioClip(std::string name, int channels, const std::vector<float>& interleaved);
     // A clip whose samples are still being made (a library loading in the
     // background): its name, channels and length are known, it sounds nothing
     // until Fill().
@@ -77,27 +81,34 @@ public:
 
     // False while the samples are still being made. Main thread only.
     bool ready() const { return pcm_ != nullptr; }
-    // Gives a pending clip its samples (frames × channels, as promised).
-    void Fill(std::vector<float> interleaved);
+    // Gives a pending clip its samples (frames × channels, as promised; see
+    // ToPcm16, which a worker thread can run).
+    void Fill(std::vector<int16_t> interleaved);
 
     const std::string& name() const { return name_; }
     int channels() const { return channels_; }
     int frequency() const { return kAudioSampleRate; }
     int samples() const { return frames_; }  // frames (one sample per channel each)
     float length() const { return static_cast<float>(frames_) / kAudioSampleRate; }
-    std::span<const float> data() const {
-        return pcm_ ? std::span<const float>(pcm_->data(), pcm_->size()) : std::span<const float>();
+    std::span<const int16_t> pcm() const {
+        return pcm_ ? std::span<const int16_t>(pcm_->data(), pcm_->size()) : std::span<const int16_t>();
     }
+    // The samples as floats in -1..1, for analysis and tools (a copy).
+    std::vector<float> FloatSamples() const;
 
     // The sample storage, shared with voices still sounding after the clip is gone.
-    const std::shared_ptr<const std::vector<float>>& storage() const { return pcm_; }
+    const std::shared_ptr<const std::vector<int16_t>>& storage() const { return pcm_; }
 
 private:
     std::string name_;
     int channels_;
     int frames_;
-    std::shared_ptr<const std::vector<float>> pcm_;
+    std::shared_ptr<const std::vector<int16_t>> pcm_;
 };
+
+// Float samples in -1..1 (clamped) as the clips' 16-bit PCM, into `out`
+// (the shorter of the two sets the count).
+void ToPcm16(std::span<const float> samples, std::span<int16_t> out);
 
 class SoundLibrary;
 enum class SoundLoading { Now, InBackground };
@@ -230,7 +241,7 @@ private:
     void WriteWav(const float* interleaved, int frames);
 
     struct VoiceSlot {
-        std::shared_ptr<const std::vector<float>> hold;  // keeps samples alive while the mixer reads them
+        std::shared_ptr<const std::vector<int16_t>> hold;  // keeps samples alive while the mixer reads them
         uint32_t serial = 0;
         int channel = -1;
         bool busy = false;

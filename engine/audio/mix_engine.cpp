@@ -86,7 +86,7 @@ void MixEngine::RenderVoice(Voice& v, uint16_t index, int n) {
         (flags & AudioSystem::kChannelMute) ? 0.0f : ch.volume.load(std::memory_order_relaxed) * v.volumeScale;
 
     float* bus = bus_[group];
-    const float* d = v.data;
+    const int16_t* d = v.data;
     const int32_t frames = v.frames;
     const int c = v.clipChannels;
     double pos = v.pos;
@@ -111,7 +111,7 @@ void MixEngine::RenderVoice(Voice& v, uint16_t index, int n) {
             if (loop) i1 = 0;
             else hasNext = false;
         }
-        const float g = gain * fade;
+        const float g = gain * fade * (1.0f / AudioClip::kFullScale);
         if (c == 1) {
             const float s0 = d[i0];
             const float s1 = hasNext ? d[i1] : 0.0f;

@@ -22,7 +22,7 @@ struct VoiceCommand {
     uint16_t voice = 0;
     uint16_t channel = 0;
     uint32_t serial = 0;
-    const float* data = nullptr;
+    const int16_t* data = nullptr;
     int32_t frames = 0;
     float volumeScale = 1.0f;
     double position = 0.0;
@@ -59,7 +59,7 @@ public:
 
 private:
     struct Voice {
-        const float* data = nullptr;
+        const int16_t* data = nullptr;
         int32_t frames = 0;
         uint8_t clipChannels = 1;
         bool active = false;

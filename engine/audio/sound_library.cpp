@@ -17,22 +17,25 @@
 namespace sw {
 
 // The synthesis of a library loaded in the background. Workers take sounds
-// longest first and leave each result in `done`; the main thread moves them
-// into the clips (InstallReady), so a clip is never written while read.
+// longest first and leave each result, as 16-bit PCM, in `done`; the main
+// thread moves them into the clips (InstallReady), so a clip is never written
+// while read.
 struct SoundLibrary::Loader {
     synth::SoundFileSpec desc;
     std::vector<size_t> order;
     std::atomic<size_t> next{0};
     std::atomic<bool> cancel{false};
     std::mutex mutex;
-    std::vector<std::pair<size_t, std::vector<float>>> done;  // guarded by mutex
+    std::vector<std::pair<size_t, std::vector<int16_t>>> done;  // guarded by mutex
     size_t installed = 0;
     std::vector<std::thread> threads;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
     void Work() {
         for (size_t k; !cancel.load(std::memory_order_relaxed) && (k = next.fetch_add(1)) < order.size();) {
-            std::vector<float> pcm = synth::RenderSound(desc, desc.sounds[order[k]]);
+            const std::vector<float> samples = synth::RenderSound(desc, desc.sounds[order[k]]);
+            std::vector<int16_t> pcm(samples.size());
+            ToPcm16(samples, pcm);
             const std::lock_guard<std::mutex> lock(mutex);
             done.emplace_back(order[k], std::move(pcm));
         }
@@ -61,7 +64,7 @@ const AudioClip* SoundLibrary::Find(std::string_view name) const {
 
 int SoundLibrary::InstallReady() {
     if (!loader_) return 0;
-    std::vector<std::pair<size_t, std::vector<float>>> finished;
+    std::vector<std::pair<size_t, std::vector<int16_t>>> finished;
     {
         const std::lock_guard<std::mutex> lock(loader_->mutex);
         finished.swap(loader_->done);

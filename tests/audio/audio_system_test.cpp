@@ -50,9 +50,10 @@ TEST_F(AudioSystemTest, HeadlessMixOfAOneSecondClipWritesAOneSecondWav) {
     ASSERT_EQ(wav.frames, 44100);
     // The file holds the clip itself, sample for sample (16-bit precision), in both channels.
     float worst = 0;
+    const std::vector<float> samples = clip->FloatSamples();
     for (int i = 0; i < 44100; ++i)
         for (int c = 0; c < 2; ++c)
-            worst = std::max(worst, std::abs(wav.samples[static_cast<size_t>(2 * i + c)] - clip->data()[static_cast<size_t>(i)]));
+            worst = std::max(worst, std::abs(wav.samples[static_cast<size_t>(2 * i + c)] - samples[static_cast<size_t>(i)]));
     EXPECT_LT(worst, 2.0f / 32768.0f);
 }
 

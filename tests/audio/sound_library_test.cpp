@@ -3,6 +3,7 @@
 // broken recipes are reported by file and JSON pointer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -37,7 +38,7 @@ TEST(SoundLibrary, EveryRecipeSynthesisesIntoAUsableClip) {
     ASSERT_EQ(lib.clips().size(), names.size());
     for (const auto& clip : lib.clips()) {
         SCOPED_TRACE(clip->name());
-        const AudioLevels l = MeasureLevels(clip->data(), clip->channels());
+        const AudioLevels l = MeasureLevels(clip->FloatSamples(), clip->channels());
         EXPECT_GT(clip->length(), 0.04f);
         EXPECT_LT(clip->length(), 31.0f);
         EXPECT_LE(l.peak, 0.99f);
@@ -82,14 +83,14 @@ TEST(SoundLibrary, LoopsAreSeamless) {
         SCOPED_TRACE(name);
         const AudioClip* c = Content().Find(name);
         ASSERT_NE(c, nullptr);
-        EXPECT_LT(LoopSeamRatio(c->data(), c->channels()), 1.5f);
+        EXPECT_LT(LoopSeamRatio(c->FloatSamples(), c->channels()), 1.5f);
     }
     // The measure itself sees a seam that was not blended.
     SoundLibrary raw = ParseSoundLibrary(R"({"sounds": {"wind": {"duration": 2, "loop": true, "crossfade": 0,
         "layers": [{"type": "noise", "color": "pink", "filters": [{"type": "lowpass", "cutoff": 300}]}]}}})",
                                          "raw.json");
     ASSERT_TRUE(raw.ok());
-    EXPECT_GT(LoopSeamRatio(raw.clips()[0]->data(), 1), 5.0f);
+    EXPECT_GT(LoopSeamRatio(raw.clips()[0]->FloatSamples(), 1), 5.0f);
 }
 
 TEST(SoundLibrary, SynthesisIsReproducibleAndSeeded) {
@@ -99,7 +100,7 @@ TEST(SoundLibrary, SynthesisIsReproducibleAndSeeded) {
     SoundLibrary one = ParseSoundLibrary(text, "x.json"), two = ParseSoundLibrary(text, "x.json");
     ASSERT_TRUE(one.ok());
     auto same = [](const AudioClip* x, const AudioClip* y) {
-        return std::equal(x->data().begin(), x->data().end(), y->data().begin(), y->data().end());
+        return std::ranges::equal(x->pcm(), y->pcm());
     };
     EXPECT_TRUE(same(one.Find("a"), two.Find("a")));
     EXPECT_FALSE(same(one.Find("a"), one.Find("b"))) << "a different seed, different noise";
@@ -139,9 +140,9 @@ TEST(SoundLibrary, ThreadedSynthesisGivesTheSameSamples) {
         const SoundLibrary threaded = ParseSoundLibrary(*c.text, "x.json", c.sound);
         synth::SetSynthThreadLimit(before);
         ASSERT_TRUE(serial.ok() && threaded.ok());
-        const auto a = serial.Find(c.sound)->data(), b = threaded.Find(c.sound)->data();
+        const auto a = serial.Find(c.sound)->pcm(), b = threaded.Find(c.sound)->pcm();
         ASSERT_EQ(a.size(), b.size());
-        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(int16_t)), 0);
     }
 }
 
@@ -169,7 +170,7 @@ TEST(SoundLibrary, ABackgroundLoadNamesEveryClipAtOnceAndFillsInTheSameSamples) 
         EXPECT_EQ(pending.samples(), want.samples());
         // Only the main thread fills clips, so nothing is in before it asks.
         EXPECT_FALSE(pending.ready());
-        EXPECT_TRUE(pending.data().empty());
+        EXPECT_TRUE(pending.pcm().empty());
     }
 
     SoundLibrary moved = std::move(loading);
@@ -177,9 +178,9 @@ TEST(SoundLibrary, ABackgroundLoadNamesEveryClipAtOnceAndFillsInTheSameSamples) 
     EXPECT_FALSE(moved.loading());
     EXPECT_GE(moved.readySeconds(), 0.0);
     for (size_t i = 0; i < now.clips().size(); ++i) {
-        const auto a = now.clips()[i]->data(), b = moved.clips()[i]->data();
+        const auto a = now.clips()[i]->pcm(), b = moved.clips()[i]->pcm();
         ASSERT_EQ(a.size(), b.size());
-        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << now.clips()[i]->name();
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(int16_t)), 0) << now.clips()[i]->name();
     }
     { const SoundLibrary dropped = ParseSoundLibrary(text, "bg.json", {}, SoundLoading::InBackground); }
 }

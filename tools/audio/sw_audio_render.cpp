@@ -64,7 +64,8 @@ std::string DefaultSounds() {
 // Loops are repeated so the seam can be heard.
 std::vector<float> Repeated(const sw::AudioClip& clip, int times) {
     std::vector<float> out;
-    for (int i = 0; i < times; ++i) out.insert(out.end(), clip.data().begin(), clip.data().end());
+    const std::vector<float> samples = clip.FloatSamples();
+    for (int i = 0; i < times; ++i) out.insert(out.end(), samples.begin(), samples.end());
     return out;
 }
 
@@ -74,9 +75,10 @@ void PrintStatsHeader() {
 }
 
 void PrintStats(const sw::AudioClip& clip, bool loop) {
-    const sw::AudioLevels l = sw::MeasureLevels(clip.data(), clip.channels());
+    const std::vector<float> samples = clip.FloatSamples();
+    const sw::AudioLevels l = sw::MeasureLevels(samples, clip.channels());
     char seam[16] = "-";
-    if (loop) std::snprintf(seam, sizeof seam, "%.2f", sw::LoopSeamRatio(clip.data(), clip.channels()));
+    if (loop) std::snprintf(seam, sizeof seam, "%.2f", sw::LoopSeamRatio(samples, clip.channels()));
     std::printf("%-22s %6.2f %2d %6.3f %7.1f %8.1f %8.0fHz %7s\n", clip.name().c_str(), l.seconds, clip.channels(),
                 l.peak, l.rmsDb, l.loudestDb, l.centroidHz, seam);
 }
@@ -94,7 +96,7 @@ bool IsLoop(const std::string& soundsText, const std::string& name) {
 bool WriteSpectrogram(const sw::AudioClip& clip, const std::string& path) {
     const int width = 900, specH = 400, waveH = 120, height = specH + waveH;
     std::vector<uint8_t> img(static_cast<size_t>(width * height * 3), 0);
-    const auto data = clip.data();
+    const std::vector<float> data = clip.FloatSamples();
     const int ch = clip.channels();
     const int frames = clip.samples();
     std::vector<float> mono(static_cast<size_t>(frames));
@@ -416,7 +418,7 @@ int main(int argc, char** argv) {
         std::error_code ec;
         std::filesystem::create_directories(allDir, ec);
         for (const auto& c : lib.clips())
-            if (!sw::WriteWavFile(allDir + "/" + c->name() + ".wav", c->data(), c->channels())) return 3;
+            if (!sw::WriteWavFile(allDir + "/" + c->name() + ".wav", c->FloatSamples(), c->channels())) return 3;
         std::printf("%zu sounds -> %s\n", lib.clips().size(), allDir.c_str());
         return 0;
     }
