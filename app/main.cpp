@@ -4,17 +4,18 @@
 // help line and what it sets. A new option is a new row.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <typeindex>
 #include <vector>
 
-#include <chrono>
-#include <filesystem>
-#include <memory>
+#include <malloc.h>
 
 #include "app/showcase.h"
 #include "engine/anim/anim.h"
@@ -509,6 +510,14 @@ bool WriteIcons(sw::World& world, const sw::ContentDb& content, const std::strin
 
 int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
+#ifdef __GLIBC__
+    // Sound synthesis starts dozens of short-lived threads, and glibc gives
+    // each its own heap arena up to eight per core; the scratch they free then
+    // stays resident in pieces all run (30 MB here). Two arenas keep the main
+    // thread off the workers' lock and cost the synthesis nothing measurable.
+    // A MALLOC_ARENA_MAX from the environment still wins.
+    if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 2);
+#endif
     Startup().last = started;
     Settings s;
     if (int rc = Parse(argc, argv, s); rc != 0) return rc < 0 ? 0 : rc;
