@@ -48,7 +48,67 @@ struct Px {
     float alpha = 0.0f;
 };
 
-Px Shade(const SpriteRecipe& r, V p, float R) {
+// The polygons of a shape depend only on the recipe and its radius: they are
+// made once per sprite, not once per pixel.
+struct Geometry {
+    std::vector<V> polygon;  // star, coin's star, shield outline, arrow head
+    std::vector<V> swordTip;
+};
+
+Geometry Prepare(const SpriteRecipe& r, float R) {
+    Geometry g;
+    std::vector<V>& v = g.polygon;
+    switch (r.shape) {
+        case SpriteShape::Star: {
+            const int n = std::max(3, r.points);
+            const float outer = R - 1.0f, inner = outer * r.inner;
+            for (int i = 0; i < n * 2; ++i) {
+                const float a = 90.0f + 180.0f * static_cast<float>(i) / static_cast<float>(n);
+                const float rr = i % 2 == 0 ? outer : inner;
+                v.push_back({rr * std::cos(a * Mathf::Deg2Rad), rr * std::sin(a * Mathf::Deg2Rad) - outer * 0.05f});
+            }
+            break;
+        }
+        case SpriteShape::Arrow:
+            v = {{0.0f, 0.52f * R}, {0.82f * R, 0.0f}, {0.0f, -0.52f * R}};
+            break;
+        case SpriteShape::Coin:
+            for (int i = 0; i < 10; ++i) {
+                const float a = 90.0f + 36.0f * static_cast<float>(i);
+                const float rr = i % 2 == 0 ? 0.42f * R : 0.18f * R;
+                v.push_back({rr * std::cos(a * Mathf::Deg2Rad), rr * std::sin(a * Mathf::Deg2Rad) - 0.03f * R});
+            }
+            break;
+        case SpriteShape::Shield: {
+            const float w = 0.74f, topY = 0.86f, sideY = 0.12f, tipY = -0.92f;
+            v.push_back({-w * R, topY * R});
+            v.push_back({0.0f, (topY - 0.08f) * R});
+            v.push_back({w * R, topY * R});
+            const int steps = 10;
+            for (int i = 0; i <= steps; ++i) {  // right side down to the tip (quadratic curve)
+                const float s = static_cast<float>(i) / steps;
+                const V a(w, sideY), c(w * 0.95f, -0.5f), b(0.0f, tipY);
+                const V q = a * (1 - s) * (1 - s) + c * 2.0f * s * (1 - s) + b * s * s;
+                v.push_back(q * R);
+            }
+            for (int i = steps - 1; i >= 0; --i) {
+                const float s = static_cast<float>(i) / steps;
+                const V a(-w, sideY), c(-w * 0.95f, -0.5f), b(0.0f, tipY);
+                const V q = a * (1 - s) * (1 - s) + c * 2.0f * s * (1 - s) + b * s * s;
+                v.push_back(q * R);
+            }
+            break;
+        }
+        case SpriteShape::Swords:
+            g.swordTip = {{-0.09f * R, 0.71f * R}, {0.0f, 0.95f * R}, {0.09f * R, 0.71f * R}};
+            break;
+        default:
+            break;
+    }
+    return g;
+}
+
+Px Shade(const SpriteRecipe& r, const Geometry& g, V p, float R) {
     const float S = 2.0f * R;
     const float t = r.thickness > 0.0f ? r.thickness : S * 0.13f;
     switch (r.shape) {
@@ -65,17 +125,8 @@ Px Shade(const SpriteRecipe& r, V p, float R) {
             const float tr = r.thickness > 0.0f ? r.thickness : S * 0.1f;
             return {1.0f, Cov(std::fabs(glm::length(p) - (R - tr * 0.5f)) - tr * 0.5f)};
         }
-        case SpriteShape::Star: {
-            std::vector<V> v;
-            const int n = std::max(3, r.points);
-            const float outer = R - 1.0f, inner = outer * r.inner;
-            for (int i = 0; i < n * 2; ++i) {
-                const float a = 90.0f + 180.0f * static_cast<float>(i) / static_cast<float>(n);
-                const float rr = i % 2 == 0 ? outer : inner;
-                v.push_back({rr * std::cos(a * Mathf::Deg2Rad), rr * std::sin(a * Mathf::Deg2Rad) - outer * 0.05f});
-            }
-            return {1.0f, Cov(SdPolygon(p, v) - 1.0f)};
-        }
+        case SpriteShape::Star:
+            return {1.0f, Cov(SdPolygon(p, g.polygon) - 1.0f)};
         case SpriteShape::Check: {
             const V a(-0.62f * R, 0.02f * R), b(-0.18f * R, -0.45f * R), c(0.68f * R, 0.5f * R);
             return {1.0f, Cov(std::min(SdSegment(p, a, b), SdSegment(p, b, c)) - t * 0.5f)};
@@ -90,7 +141,7 @@ Px Shade(const SpriteRecipe& r, V p, float R) {
         }
         case SpriteShape::Arrow: {
             const float shaft = SdSegment(p, {-0.78f * R, 0.0f}, {0.1f * R, 0.0f}) - t * 0.5f;
-            const float head = SdPolygon(p, {{0.0f, 0.52f * R}, {0.82f * R, 0.0f}, {0.0f, -0.52f * R}});
+            const float head = SdPolygon(p, g.polygon);
             return {1.0f, Cov(std::min(shaft, head))};
         }
         case SpriteShape::Lock: {
@@ -113,36 +164,12 @@ Px Shade(const SpriteRecipe& r, V p, float R) {
         case SpriteShape::Coin: {
             const float disc = glm::length(p) - R;
             const float rim = std::fabs(glm::length(p) - 0.76f * R) - 0.045f * R;
-            std::vector<V> v;
-            for (int i = 0; i < 10; ++i) {
-                const float a = 90.0f + 36.0f * static_cast<float>(i);
-                const float rr = i % 2 == 0 ? 0.42f * R : 0.18f * R;
-                v.push_back({rr * std::cos(a * Mathf::Deg2Rad), rr * std::sin(a * Mathf::Deg2Rad) - 0.03f * R});
-            }
-            const float star = SdPolygon(p, v);
+            const float star = SdPolygon(p, g.polygon);
             const float detail = std::max(Cov(rim), Cov(star));
             return {1.0f - 0.3f * detail, Cov(disc)};
         }
         case SpriteShape::Shield: {
-            std::vector<V> v;
-            const float w = 0.74f, topY = 0.86f, sideY = 0.12f, tipY = -0.92f;
-            v.push_back({-w * R, topY * R});
-            v.push_back({0.0f, (topY - 0.08f) * R});
-            v.push_back({w * R, topY * R});
-            const int steps = 10;
-            for (int i = 0; i <= steps; ++i) {  // right side down to the tip (quadratic curve)
-                const float s = static_cast<float>(i) / steps;
-                const V a(w, sideY), c(w * 0.95f, -0.5f), b(0.0f, tipY);
-                const V q = a * (1 - s) * (1 - s) + c * 2.0f * s * (1 - s) + b * s * s;
-                v.push_back(q * R);
-            }
-            for (int i = steps - 1; i >= 0; --i) {
-                const float s = static_cast<float>(i) / steps;
-                const V a(-w, sideY), c(-w * 0.95f, -0.5f), b(0.0f, tipY);
-                const V q = a * (1 - s) * (1 - s) + c * 2.0f * s * (1 - s) + b * s * s;
-                v.push_back(q * R);
-            }
-            const float outer = SdPolygon(p, v);
+            const float outer = SdPolygon(p, g.polygon);
             const float band = std::fabs(outer + 0.14f * R) - 0.045f * R;
             return {1.0f - 0.3f * Cov(band), Cov(outer)};
         }
@@ -152,7 +179,7 @@ Px Shade(const SpriteRecipe& r, V p, float R) {
                 const V q = Rot(p, k == 0 ? -45.0f : 45.0f);  // a sword along +y, tip up
                 // The blades cross at their middles; the hilts sit in the lower corners.
                 const float b = std::min(SdBox(q - V(0.0f, 0.1f * R), {0.09f * R, 0.62f * R}, 0.0f),
-                                         SdPolygon(q, {{-0.09f * R, 0.71f * R}, {0.0f, 0.95f * R}, {0.09f * R, 0.71f * R}}));
+                                         SdPolygon(q, g.swordTip));
                 const float guard = SdBox(q - V(0.0f, -0.55f * R), {0.26f * R, 0.06f * R}, 0.03f * R);
                 const float grip = SdBox(q - V(0.0f, -0.71f * R), {0.06f * R, 0.11f * R}, 0.02f * R);
                 const float pommel = glm::length(q - V(0.0f, -0.87f * R)) - 0.09f * R;
@@ -172,11 +199,12 @@ std::vector<uint8_t> RasterizeSprite(const SpriteRecipe& r) {
     const int w = std::max(1, r.width), h = std::max(1, r.height);
     std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     const float R = static_cast<float>(std::min(w, h)) * 0.5f - 1.5f;
+    const Geometry geometry = Prepare(r, R);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const V p(static_cast<float>(x) + 0.5f - static_cast<float>(w) * 0.5f,
                       static_cast<float>(y) + 0.5f - static_cast<float>(h) * 0.5f);
-            const Px s = Shade(r, p, R);
+            const Px s = Shade(r, geometry, p, R);
             uint8_t* o = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
             const uint8_t g = static_cast<uint8_t>(std::lround(Mathf::Clamp01(s.shade) * 255.0f));
             o[0] = o[1] = o[2] = g;

@@ -1,6 +1,7 @@
 #include "engine/ui/sprites.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -133,11 +134,11 @@ void Build(Library& lib) {
     for (const Item& it : items) {
         const SpriteRecipe& r = it.scaled;
         const int w = std::min(r.width, width - 2 * pad);
+        // Row by row into the atlas (the packer keeps every sprite inside it).
+        std::vector<uint8_t>& atlasPx = lib.atlas->editablePixels();
         for (int yy = 0; yy < r.height; ++yy)
-            for (int xx = 0; xx < w; ++xx) {
-                const uint8_t* p = &it.px[(static_cast<size_t>(yy) * static_cast<size_t>(r.width) + static_cast<size_t>(xx)) * 4];
-                lib.atlas->SetPixel(it.x + xx, it.y + yy, Color(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f));
-            }
+            std::memcpy(&atlasPx[(static_cast<size_t>(it.y + yy) * static_cast<size_t>(width) + static_cast<size_t>(it.x)) * 4],
+                        &it.px[static_cast<size_t>(yy) * static_cast<size_t>(r.width) * 4], static_cast<size_t>(w) * 4);
         UiSprite* s = SpriteNamed(lib, r.name);
         if (!s) {
             s = new UiSprite();
