@@ -74,6 +74,14 @@ public:
     void Reflect(Reflector& r) override;
 };
 
+// Clips everything drawn below it to its own rectangle, and takes the
+// pointer only inside it: a bar can slide out of its frame and vanish.
+// Screen-space canvases only; on a world-space canvas it clips nothing.
+class RectMask2D : public Component {
+public:
+    void Reflect(Reflector&) override {}
+};
+
 // The input receiver of a canvas: only canvases with an enabled raycaster
 // take pointer input. Disabling it lets touches through that canvas.
 class GraphicRaycaster : public Component {

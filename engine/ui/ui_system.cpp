@@ -17,6 +17,7 @@ void RegisterUiComponents() {
     ComponentTypes::Register<RectTransform>("RectTransform");
     ComponentTypes::Register<Canvas>("Canvas");
     ComponentTypes::Register<CanvasGroup>("CanvasGroup");
+    ComponentTypes::Register<RectMask2D>("RectMask2D");
     ComponentTypes::Register<GraphicRaycaster>("GraphicRaycaster");
     ComponentTypes::Register<Image>("Image");
     ComponentTypes::Register<Text>("Text");
@@ -48,8 +49,30 @@ void UiSystem::EnsureOverlay() {
 
 // ---------------------------------------------------------------- layout
 
+namespace {
+// The screen-pixel box of a canvas rectangle; false when a corner does not
+// reach the screen.
+bool ScreenBox(const Canvas& canvas, const Matrix3& toCanvas, const Rect& r, Rect& out) {
+    const Vector2 corners[4] = {r.min(), {r.x + r.width, r.y}, r.max(), {r.x, r.y + r.height}};
+    Vector2 lo(0.0f), hi(0.0f);
+    for (int i = 0; i < 4; ++i) {
+        Vector2 s;
+        if (!canvas.CanvasToScreen(TransformPoint2D(toCanvas, corners[i]), s)) return false;
+        lo = i == 0 ? s : glm::min(lo, s);
+        hi = i == 0 ? s : glm::max(hi, s);
+    }
+    out = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    return true;
+}
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    const Vector2 lo = glm::max(a.min(), b.min()), hi = glm::min(a.max(), b.max());
+    return {lo.x, lo.y, std::max(0.0f, hi.x - lo.x), std::max(0.0f, hi.y - lo.y)};
+}
+}  // namespace
+
 void UiSystem::Visit(Transform* t, Canvas* canvas, const Matrix3& parentToCanvas, const Rect& parentRect, float alpha,
-                     bool blocks, bool isRoot) {
+                     bool blocks, bool isRoot, const Rect* clip) {
     GameObject* go = t->gameObject();
     if (!go->activeInHierarchy()) return;
     Rect rect;
@@ -69,11 +92,21 @@ void UiSystem::Visit(Transform* t, Canvas* canvas, const Matrix3& parentToCanvas
         alpha *= Mathf::Clamp01(g->alpha);
         blocks = blocks && g->blocksRaycasts;
     }
+    Rect ownClip;
+    if (const RectMask2D* mask = go->GetComponent<RectMask2D>();
+        mask && mask->enabled() && canvas->renderMode != RenderMode::WorldSpace) {
+        Rect box;
+        if (ScreenBox(*canvas, toCanvas, rect, box)) {
+            ownClip = clip ? Intersect(*clip, box) : box;
+            clip = &ownClip;
+        }
+    }
     for (const auto& c : go->components()) {
         auto* graphic = dynamic_cast<Graphic*>(c.get());
-        if (graphic && graphic->isActiveAndEnabled()) nodes_.push_back({graphic, canvas, toCanvas, rect, alpha, blocks});
+        if (graphic && graphic->isActiveAndEnabled())
+            nodes_.push_back({graphic, canvas, toCanvas, rect, alpha, blocks, clip != nullptr, clip ? *clip : Rect{}});
     }
-    for (Transform* child : t->children()) Visit(child, canvas, toCanvas, rect, alpha, blocks, false);
+    for (Transform* child : t->children()) Visit(child, canvas, toCanvas, rect, alpha, blocks, false, clip);
 }
 
 const std::vector<UiNode>& UiSystem::Layout() {
@@ -88,7 +121,7 @@ const std::vector<UiNode>& UiSystem::Layout() {
         for (size_t j = i; j > 0 && rank(canvases_[j - 1]) > rank(canvases_[j]); --j)
             std::swap(canvases_[j - 1], canvases_[j]);
     nodes_.clear();
-    for (Canvas* c : canvases_) Visit(c->transform(), c, Matrix3(1.0f), Rect{}, 1.0f, true, true);
+    for (Canvas* c : canvases_) Visit(c->transform(), c, Matrix3(1.0f), Rect{}, 1.0f, true, true, nullptr);
     return nodes_;
 }
 
@@ -115,6 +148,7 @@ GameObject* UiSystem::HitTest(Vector2 screen) {
             }
         }
         if (!n.graphic->raycastTarget || !n.blocksRaycasts) continue;
+        if (n.clipped && !n.clip.Contains(screen)) continue;
         Matrix3 inv;
         if (!Invert(n.toCanvas, inv)) continue;
         local = TransformPoint2D(inv, canvasPoint);
@@ -194,6 +228,39 @@ void UiSystem::BeginFrame() {
 
 namespace {
 
+// Cuts a screen quad down to `clip`, its UVs with it. Quads on screen are
+// axis-aligned but for rotated graphics; those are kept whole while they touch
+// the clip and dropped once wholly outside. False when nothing of it shows.
+bool ClipQuad(const Rect& clip, Vector2 s[4], Vector2 uv[4]) {
+    Vector2 lo = s[0], hi = s[0];
+    for (int i = 1; i < 4; ++i) {
+        lo = glm::min(lo, s[i]);
+        hi = glm::max(hi, s[i]);
+    }
+    const Vector2 clo = clip.min(), chi = clip.max();
+    if (hi.x <= clo.x || lo.x >= chi.x || hi.y <= clo.y || lo.y >= chi.y) return false;
+    if (lo.x >= clo.x && hi.x <= chi.x && lo.y >= clo.y && hi.y <= chi.y) return true;
+    const Vector2 size = hi - lo;
+    if (size.x <= 0.0f || size.y <= 0.0f) return false;
+    // Where each corner sits in the quad's box: 0 or 1 on both axes, else rotated.
+    Vector2 f[4];
+    for (int i = 0; i < 4; ++i) {
+        f[i] = (s[i] - lo) / size;
+        for (float v : {f[i].x, f[i].y})
+            if (v > 1e-3f && v < 1.0f - 1e-3f) return true;
+    }
+    Vector2 at[2][2];  // the UVs at the box's corners, [right][top]
+    for (int i = 0; i < 4; ++i) at[f[i].x > 0.5f][f[i].y > 0.5f] = uv[i];
+    const Vector2 nlo = glm::max(lo, clo), nhi = glm::min(hi, chi);
+    for (int i = 0; i < 4; ++i) {
+        const Vector2 p(f[i].x > 0.5f ? nhi.x : nlo.x, f[i].y > 0.5f ? nhi.y : nlo.y);
+        const Vector2 g = (p - lo) / size;
+        uv[i] = glm::mix(glm::mix(at[0][0], at[1][0], g.x), glm::mix(at[0][1], at[1][1], g.x), g.y);
+        s[i] = p;
+    }
+    return true;
+}
+
 template <class Out>
 class ScreenSink final : public UiQuadSink {
 public:
@@ -208,7 +275,12 @@ public:
             const Vector2 d = glm::round(s[0]) - s[0];
             for (Vector2& v : s) v += d;
         }
-        out_(texture, s, uvs, color);
+        if (!node_.clipped) {
+            out_(texture, s, uvs, color);
+            return;
+        }
+        Vector2 uv[4] = {uvs[0], uvs[1], uvs[2], uvs[3]};
+        if (ClipQuad(node_.clip, s, uv)) out_(texture, s, uv, color);
     }
 
 private:

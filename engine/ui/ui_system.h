@@ -37,6 +37,9 @@ struct UiNode {
     Rect rect;
     float alpha = 1.0f;
     bool blocksRaycasts = true;
+    // Below a RectMask2D: what shows of it, in screen pixels.
+    bool clipped = false;
+    Rect clip;
 };
 
 // A drawn quad in screen pixels (what the overlay receives), for tests.
@@ -72,7 +75,7 @@ public:
 private:
     void EnsureOverlay();
     void Visit(Transform* t, Canvas* canvas, const Matrix3& parentToCanvas, const Rect& parentRect, float alpha,
-               bool blocks, bool isRoot);
+               bool blocks, bool isRoot, const Rect* clip);
     GameObject* HitTest(Vector2 screen);
     template <class Fn>
     void Emit(Fn&& quad);

@@ -138,6 +138,42 @@ TEST_F(LayoutTest, ImagesEmitFilledSlicedAndFadedQuads) {
     EXPECT_TRUE(q.empty());
 }
 
+TEST_F(LayoutTest, AMaskCutsWhatSlidesOutOfItAndTakesNoTapsOutside) {
+    GameObject* canvas = MakeCanvas();
+    // A 200 px frame (x 170..370) with a 400 px bar (x 70..470) inside it.
+    GameObject* frame = MakeRect(canvas, "frame", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 60});
+    GameObject* bar = MakeRect(frame, "bar", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {800, 60});
+    bar->AddComponent<Image>();
+    std::vector<UiScreenQuad> whole, cut;
+    ui->CollectQuads(whole);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(ui->Raycast({100, 480}), bar);
+
+    frame->AddComponent<RectMask2D>();
+    ui->CollectQuads(cut);
+    ASSERT_EQ(cut.size(), 1u);
+    // The middle half is left, its texture coordinates with it.
+    float uLeft = 0.0f, uRight = 0.0f;
+    for (int i = 0; i < 4; ++i) (whole[0].corners[i].x < 270.0f ? uLeft : uRight) = whole[0].uvs[i].x;
+    for (int i = 0; i < 4; ++i) {
+        const bool left = whole[0].corners[i].x < 270.0f;
+        EXPECT_NEAR(cut[0].corners[i].x, left ? 170.0f : 370.0f, 1e-3f);
+        EXPECT_NEAR(cut[0].corners[i].y, whole[0].corners[i].y, 1e-3f);
+        EXPECT_NEAR(cut[0].uvs[i].x, uLeft + (uRight - uLeft) * (left ? 0.25f : 0.75f), 1e-5f);
+        EXPECT_NEAR(cut[0].uvs[i].y, whole[0].uvs[i].y, 1e-5f);
+    }
+    EXPECT_EQ(ui->Raycast({100, 480}), nullptr) << "the bar is hidden there";
+    EXPECT_EQ(ui->Raycast({200, 480}), bar);
+
+    // Slid wholly out of the frame it draws nothing; a mask turned off clips nothing.
+    bar->GetComponent<RectTransform>()->anchoredPosition = {-700, 0};
+    ui->CollectQuads(cut);
+    EXPECT_TRUE(cut.empty());
+    frame->GetComponent<RectMask2D>()->set_enabled(false);
+    ui->CollectQuads(cut);
+    EXPECT_EQ(cut.size(), 1u);
+}
+
 TEST_F(LayoutTest, LaterSiblingsDrawOnTopAndScreenCanvasesBySortingOrder) {
     GameObject* back = MakeCanvas("back");
     GameObject* front = MakeCanvas("front");
