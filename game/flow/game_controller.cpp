@@ -422,6 +422,7 @@ void GameController::EvaluateOutcome(bool success) {
         sw::Log::Debug(CountsMessage());
         ++_killCombo;
         CheckComboKill();
+        ThrowOutcome(true, _killCombo);
         // Targets remain: the weapon flies on and may kill again in this throw.
         if (_targetsRemaining != 0) return;
     } else {
@@ -434,6 +435,7 @@ void GameController::EvaluateOutcome(bool success) {
         _killCombo = 0;
         --_attempts;
         sw::Log::Debug(CountsMessage());
+        ThrowOutcome(false, 0);
     }
 
     if (FlyingObject* fo = _flyingObject.Get())

@@ -35,6 +35,10 @@ public:
     // The phase of play; written first thing by every state change.
     static inline GameState CurrentState = GameState::Menu;
 
+    // Raised for every kill (true, with the kills of this throw so far) and
+    // every miss (false, 0) once the counts are updated: the crowd listens.
+    sw::Event<bool, int> ThrowOutcome;
+
     // Kill-combo score entries: name and points for a combo of n kills.
     static const char* ComboName(int killCombo);
     static int ComboPoints(int killCombo);

@@ -6,10 +6,12 @@
 #include "engine/ui/rect_transform.h"
 #include "game/crowd/character_audio_behaviour.h"
 #include "game/crowd/crowd_jostler.h"
+#include "game/crowd/crowd_reactions.h"
 #include "game/crowd/customer_character.h"
 #include "game/crowd/customer_mood.h"
 #include "game/crowd/face_materail_behaviour.h"
 #include "game/flow/game_controller.h"
+#include "game/progress/level_events.h"
 #include "game/targets/ragdoll_controller.h"
 #include "tests/support/test_world.h"
 
@@ -214,6 +216,36 @@ TEST_F(Crowd, HitsOutsidePlayAreIgnored) {
     main->OnHit(nullptr);
     EXPECT_EQ(main->GetCurrentMood(), Mood::furious);
     EXPECT_EQ(meter->MoodValue(), 80.0f);
+}
+
+TEST_F(Crowd, TheCrowdCheersKillsAndCombosBoosMissesStartsEachLevelFreshAndWaitsOutsidePlay) {
+    CustomerMood* meter = MakeMeter(0.0f);
+    meter->gameObject()->AddComponent<game::CrowdReactions>();  // 15 a kill, 10 more a combo kill, 10 a miss
+    GameController* match = Create("Match")->AddComponent<GameController>();
+    MakeSpectator("Main", true);
+    Step();
+    for (int i = 0; i < 5; ++i) match->ThrowOutcome(false, 0);
+    EXPECT_FLOAT_EQ(meter->MoodValue(), 50.0f);
+    match->ThrowOutcome(true, 1);
+    EXPECT_FLOAT_EQ(meter->MoodValue(), 65.0f);
+    match->ThrowOutcome(true, 2);  // the second kill of the throw
+    EXPECT_FLOAT_EQ(meter->MoodValue(), 90.0f);
+    match->ThrowOutcome(false, 0);
+    game::LevelEvents::LevelStarted(nullptr);
+    EXPECT_FLOAT_EQ(meter->MoodValue(), 100.0f);
+
+    // Bored only while aiming and in flight (one frame late: the meter updates first).
+    meter->SetAngerRate(5.0f);
+    GameController::CurrentState = GameState::Menu;
+    Step();
+    const float waiting = meter->MoodValue();
+    StepSeconds(2.0);
+    EXPECT_FLOAT_EQ(meter->MoodValue(), waiting);
+    GameController::CurrentState = GameState::Prepare;
+    Step();
+    const float aiming = meter->MoodValue();
+    StepSeconds(2.0);
+    EXPECT_NEAR(meter->MoodValue(), aiming - 10.0f, 0.01f);
 }
 
 TEST_F(Crowd, AMoodChangeDuringTheMainSpectatorsFuriousFaceIsLostAndTheCrowdMoodFollows) {

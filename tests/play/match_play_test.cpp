@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/physics/physics.h"
@@ -29,8 +30,11 @@ protected:
 
 TEST_F(MatchPlay, TwoKillsInOneThrowScoreKillThenDoubleKillAndTheNextThrowStartsAtKill) {
     StartGame(GameOptions::Level("three_targets"));
+    std::vector<std::pair<bool, int>> outcomes;
+    Match()->ThrowOutcome.Subscribe([&](bool success, int combo) { outcomes.emplace_back(success, combo); });
     LaunchByTap();  // straight through Enemy1 and Enemy2, then into the back wall
     FinishThrow();
+    EXPECT_EQ(outcomes, (std::vector<std::pair<bool, int>>{{true, 1}, {true, 2}, {false, 0}}));
     ASSERT_EQ(scoreEntries.size(), 2u);
     EXPECT_EQ(scoreEntries[0], game::Score("KILL", 50));
     EXPECT_EQ(scoreEntries[1], game::Score("DOUBLE KILL", 60));
