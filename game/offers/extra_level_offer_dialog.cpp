@@ -13,6 +13,8 @@ void ExtraLevelOfferDialog::Reflect(sw::Reflector& r) {
     DefaultDialogBehaviour::Reflect(r);
     r("_declineButton", _declineButton);
     r("_levelIcon", _levelIcon);
+    r("_levelNameLabel", _levelNameLabel);
+    r("_bountyLabel", _bountyLabel);
 }
 
 void ExtraLevelOfferDialog::Show(const LevelAsset* asset) {
@@ -31,6 +33,16 @@ void ExtraLevelOfferDialog::Show(const LevelAsset* asset) {
             icon->set_sprite(picture);
         else
             icon->spriteName = authoredIcon_;
+    }
+    if (sw::Text* name = _levelNameLabel.Get()) {
+        name->text = asset ? asset->LevelName() : std::string();
+        name->gameObject()->SetActive(!name->text.empty());
+    }
+    if (sw::Text* bounty = _bountyLabel.Get()) {
+        const int coins = asset ? asset->ExtraCoins().Coins : 0;
+        const std::string& reason = asset ? asset->ExtraCoins().Reason : std::string();
+        bounty->text = (reason.empty() ? "+" : reason + " +") + std::to_string(coins);
+        bounty->gameObject()->SetActive(coins > 0);
     }
     if (sw::GameObject* decline = _declineButton.Get()) {
         sw::Transform* t = decline->transform();

@@ -25,6 +25,10 @@ public:
 
     sw::Ref<sw::GameObject> _declineButton;
     sw::Ref<sw::Image> _levelIcon;
+    // Optional lines that tell the player what is offered: the level's name,
+    // and its bounty ("BOSS BOUNTY +60"); hidden when the level has none.
+    sw::Ref<sw::Text> _levelNameLabel;
+    sw::Ref<sw::Text> _bountyLabel;
     const LevelAsset* _asset = nullptr;
 
     void Show(const LevelAsset* asset);

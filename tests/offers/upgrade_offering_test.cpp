@@ -124,7 +124,14 @@ TEST_F(UpgradeOfferingTest, DecliningAfterAWatchedVideoGivesNothing) {
 TEST_F(UpgradeOfferingTest, TheBossOfferStartsTheLevelOnlyForAWatchedVideo) {
     LevelAsset* boss = Asset<LevelAsset>("boss");
     const std::string authoredIcon = bossDialog->_levelIcon->spriteName;
+    // la2 pays a bounty: the dialog names the level and what it pays.
+    bossDialog->Show(Asset<LevelAsset>("la2"));
+    EXPECT_EQ(bossDialog->_levelNameLabel->text, "la2");
+    EXPECT_EQ(bossDialog->_bountyLabel->text, "EXTRA +5");
+    EXPECT_TRUE(bossDialog->_bountyLabel->gameObject()->activeSelf());
     bossDialog->Show(boss);
+    EXPECT_EQ(bossDialog->_levelNameLabel->text, "boss");
+    EXPECT_FALSE(bossDialog->_bountyLabel->gameObject()->activeSelf()) << "no bounty, no line";
     EXPECT_EQ(bossDialog->_levelIcon->spriteName, authoredIcon);  // the level has no icon of its own
     EXPECT_TRUE(bossDialog->IsOpen());
     EXPECT_FLOAT_EQ(bossDialog->_declineButton->transform()->localScale().x, 0.0f);
