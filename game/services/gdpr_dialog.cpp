@@ -138,6 +138,11 @@ void GDPRBanner::Refresh() { gameObject()->SetActive(!GDPRSettings::HasAcceptedA
 
 // ---------------------------------------------------------------- hide where it does not apply
 
-void GDPRHideIfNotApplies::OnEnable() { gameObject()->SetActive(GDPRSettings::DoesGDPRApply()); }
+void GDPRHideIfNotApplies::Awake() { GDPRSettings::OnInitialized().Subscribe(this, &GDPRHideIfNotApplies::Check); }
+void GDPRHideIfNotApplies::OnEnable() { Check(); }
+void GDPRHideIfNotApplies::OnDestroy() {
+    GDPRSettings::OnInitialized().Unsubscribe(this, &GDPRHideIfNotApplies::Check);
+}
+void GDPRHideIfNotApplies::Check() { gameObject()->SetActive(GDPRSettings::DoesGDPRApply()); }
 
 }  // namespace game

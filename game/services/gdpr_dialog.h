@@ -92,10 +92,18 @@ private:
 };
 
 // For controls that exist only where the consent rules apply: each time its
-// object becomes active it stays active only if they do.
+// object becomes active it stays active only if they do. It checks again when
+// the consent settings initialise, since the region is often not known yet
+// when a menu is first built (the control would stay hidden until the menu
+// was shown a second time).
 class GDPRHideIfNotApplies : public sw::Component {
 public:
+    void Awake() override;
     void OnEnable() override;
+    void OnDestroy() override;
+
+private:
+    void Check();
 };
 
 }  // namespace game

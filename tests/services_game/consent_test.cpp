@@ -281,7 +281,20 @@ TEST_F(ConsentTest, ControlsThatNeedTheRulesHideWhereTheyDoNotApply) {
         EXPECT_EQ(go->activeSelf(), state == sw::ConsentDialogState::Applies);
         go->SetActive(true);  // shown again by its menu: hides itself again where it has no place
         EXPECT_EQ(go->activeSelf(), state == sw::ConsentDialogState::Applies);
+        world().DestroyImmediate(go);
     }
+
+    // Built before the region was known, it shows once the settings initialise where the rules apply.
+    GDPRSettings::SetGDPRState(sw::ConsentDialogState::Unknown);
+    sw::GameObject* early = Create("Privacy");
+    early->AddComponent<GDPRHideIfNotApplies>();
+    EXPECT_FALSE(early->activeSelf());
+    GDPRSettings::SetGDPRState(sw::ConsentDialogState::Applies);
+    GDPRSettings::Init();
+    EXPECT_TRUE(early->activeSelf());
+    const size_t before = GDPRSettings::OnInitialized().ListenerCount();
+    world().DestroyImmediate(early);
+    EXPECT_EQ(GDPRSettings::OnInitialized().ListenerCount(), before - 1);
 }
 
 }  // namespace
