@@ -57,6 +57,23 @@ TEST_F(AudioSystemTest, HeadlessMixOfAOneSecondClipWritesAOneSecondWav) {
     EXPECT_LT(worst, 2.0f / 32768.0f);
 }
 
+TEST(AudioClipPcm, SamplesPastFullScaleClampInsteadOfWrappingAndAPendingClipGetsItsPromisedLength) {
+    // A 16-bit sample that wrapped would turn a loud peak into a full-scale click of the other sign.
+    const AudioClip clip("loud", 1, std::vector<float>{1.7f, -3.0f, 0.5f, -0.25f, 0.0f});
+    const std::vector<float> back = clip.FloatSamples();
+    const std::vector<float> want{1.0f, -1.0f, 0.5f, -0.25f, 0.0f};
+    ASSERT_EQ(back.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(back[i], want[i], 1.0f / AudioClip::kFullScale) << i;
+
+    AudioClip pending("later", 2, 3);
+    EXPECT_FALSE(pending.ready());
+    pending.Fill({100, -100});  // short: the rest is silence
+    ASSERT_TRUE(pending.ready());
+    EXPECT_EQ(pending.pcm().size(), 6u);
+    EXPECT_EQ(pending.pcm()[1], -100);
+    EXPECT_EQ(pending.pcm()[5], 0);
+}
+
 TEST_F(AudioSystemTest, TenHeadlessSecondsMixTenSecondsOfAudio) {
     SoundLibrary lib = LoadSoundLibrary(ContentPath("sounds.json"));
     ASSERT_TRUE(lib.ok());
