@@ -18,8 +18,12 @@ void CrowdReactions::Start() {
 
 void CrowdReactions::Update() {
     Listen();
-    if (_calmOutsidePlay)
-        if (CustomerMood* mood = CustomerMood::Instance()) mood->timeFrozen = !InPlay(GameController::CurrentState);
+    if (!_calmOutsidePlay) return;
+    // The tutorial pause holds the weapon in the air while the player reads: the crowd waits too.
+    const GameController* gc = listening_.Get();
+    const bool reading = gc && gc->TutorialEnabled();
+    if (CustomerMood* mood = CustomerMood::Instance())
+        mood->timeFrozen = reading || !InPlay(GameController::CurrentState);
 }
 
 void CrowdReactions::OnDestroy() {

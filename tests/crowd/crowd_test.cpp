@@ -246,6 +246,14 @@ TEST_F(Crowd, TheCrowdCheersKillsAndCombosBoosMissesStartsEachLevelFreshAndWaits
     const float aiming = meter->MoodValue();
     StepSeconds(2.0);
     EXPECT_NEAR(meter->MoodValue(), aiming - 10.0f, 0.01f);
+
+    // The tutorial pause in flight: the crowd waits while the player reads.
+    GameController::CurrentState = GameState::Flying;
+    match->EnableTutorial();
+    Step();
+    const float reading = meter->MoodValue();
+    StepSeconds(2.0);
+    EXPECT_FLOAT_EQ(meter->MoodValue(), reading);
 }
 
 TEST_F(Crowd, AMoodChangeDuringTheMainSpectatorsFuriousFaceIsLostAndTheCrowdMoodFollows) {
