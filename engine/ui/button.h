@@ -4,7 +4,9 @@
 // The UI system hit-tests the primary pointer against raycast targets from the
 // top down. The element hit, or the nearest ancestor that has a handler for
 // the event, receives it; every handler component on that object is called.
-// A click is a press and a release over the same click handler.
+// A click is a press and a release over the same click handler. A press that
+// moves further than the drag threshold while held becomes a drag of the
+// nearest drag handler above what it hit, and is no longer a click.
 #pragma once
 
 #include <functional>
@@ -25,6 +27,7 @@ struct PointerEventData {
     Vector2 pressPosition{0.0f};
     GameObject* hit = nullptr;           // the raycast target under the pointer (may be null on release)
     GameObject* pressTarget = nullptr;   // the object that received the press
+    Vector2 delta{0.0f};                 // screen pixels moved since the last drag event
 };
 
 class IPointerDownHandler {
@@ -41,6 +44,15 @@ class IPointerClickHandler {
 public:
     virtual ~IPointerClickHandler() = default;
     virtual void OnPointerClick(const PointerEventData& e) = 0;
+};
+// A drag: begins once the held pointer has moved past the threshold, then one
+// OnDrag per frame it moves, and ends at the release.
+class IDragHandler {
+public:
+    virtual ~IDragHandler() = default;
+    virtual void OnBeginDrag(const PointerEventData& e) = 0;
+    virtual void OnDrag(const PointerEventData& e) = 0;
+    virtual void OnEndDrag(const PointerEventData& e) = 0;
 };
 
 // A call made by a button click, authored in content:

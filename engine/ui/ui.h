@@ -18,6 +18,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/sprites.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"

@@ -7,6 +7,7 @@
 #include "engine/render/render_system.h"
 #include "engine/ui/canvas_registry.h"
 #include "engine/ui/layout_detail.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
 
 namespace sw {
@@ -18,6 +19,7 @@ void RegisterUiComponents() {
     ComponentTypes::Register<Canvas>("Canvas");
     ComponentTypes::Register<CanvasGroup>("CanvasGroup");
     ComponentTypes::Register<RectMask2D>("RectMask2D");
+    ComponentTypes::Register<ScrollRect>("ScrollRect");
     ComponentTypes::Register<GraphicRaycaster>("GraphicRaycaster");
     ComponentTypes::Register<Image>("Image");
     ComponentTypes::Register<Text>("Text");
@@ -205,12 +207,23 @@ void UiSystem::BeginFrame() {
         pressTarget_ = down ? down : hit;
         clickTarget_ = HandlerObject<IPointerClickHandler>(hit);
         e.pressTarget = pressTarget_.Get();
+        pressHit_ = hit;
+        dragging_ = false;
+        lastPointer_ = p.screenPosition;
         Send<IPointerDownHandler>(down, [&](IPointerDownHandler* h) { h->OnPointerDown(e); });
     }
     consumed_ = pressOnUi_ && (p.isDown || p.wentDown || p.wentUp);
+    if (pressOnUi_ && (p.isDown || p.wentUp) && !p.wentDown) UpdateDrag(p.screenPosition);
     if (p.wentUp) {
         e.pressPosition = pressPosition_;
         e.pressTarget = pressTarget_.Get();
+        if (dragging_) {
+            PointerEventData end = e;
+            end.delta = Vector2(0.0f);
+            Send<IDragHandler>(dragTarget_.Get(), [&](IDragHandler* h) { h->OnEndDrag(end); });
+            dragging_ = false;
+            dragTarget_.Reset();
+        }
         // Handlers of the press may have changed the tree: look again.
         GameObject* now = HitTest(p.screenPosition);
         e.hit = now;
@@ -220,8 +233,34 @@ void UiSystem::BeginFrame() {
             Send<IPointerClickHandler>(click, [&](IPointerClickHandler* h) { h->OnPointerClick(e); });
         pressTarget_.Reset();
         clickTarget_.Reset();
+        pressHit_.Reset();
         pressOnUi_ = false;
     }
+}
+
+void UiSystem::UpdateDrag(Vector2 pointer) {
+    PointerEventData e;
+    e.position = pointer;
+    e.pressPosition = pressPosition_;
+    e.pressTarget = pressTarget_.Get();
+    e.delta = pointer - lastPointer_;
+    if (!dragging_) {
+        // A few pixels of a finger's wobble are still a tap.
+        const float threshold = std::max(8.0f, 0.012f * static_cast<float>(Screen.height));
+        if (glm::length(pointer - pressPosition_) < threshold) return;
+        GameObject* target = HandlerObject<IDragHandler>(pressHit_.Get());
+        if (!target) return;
+        dragging_ = true;
+        dragTarget_ = target;
+        clickTarget_.Reset();  // a drag is not a click
+        e.delta = pointer - pressPosition_;
+        lastPointer_ = pointer;
+        Send<IDragHandler>(target, [&](IDragHandler* h) { h->OnBeginDrag(e); });
+        return;
+    }
+    if (e.delta == Vector2(0.0f)) return;
+    lastPointer_ = pointer;
+    Send<IDragHandler>(dragTarget_.Get(), [&](IDragHandler* h) { h->OnDrag(e); });
 }
 
 // ---------------------------------------------------------------- drawing

@@ -77,6 +77,7 @@ private:
     void Visit(Transform* t, Canvas* canvas, const Matrix3& parentToCanvas, const Rect& parentRect, float alpha,
                bool blocks, bool isRoot, const Rect* clip);
     GameObject* HitTest(Vector2 screen);
+    void UpdateDrag(Vector2 pointer);
     template <class Fn>
     void Emit(Fn&& quad);
 
@@ -90,7 +91,11 @@ private:
     bool pressOnUi_ = false;
     Ref<GameObject> pressTarget_;  // received the down
     Ref<GameObject> clickTarget_;  // the click handler object under the press
+    Ref<GameObject> pressHit_;     // what the press hit (drags start from it)
+    Ref<GameObject> dragTarget_;   // the drag handler object while dragging
+    bool dragging_ = false;
     Vector2 pressPosition_{0.0f};
+    Vector2 lastPointer_{0.0f};
 };
 
 // The current world's UI pointer state, as the game reads it.

@@ -191,5 +191,75 @@ TEST_F(EventsTest, WorldCanvasesAreHitThroughTheCamera) {
     EXPECT_LT(c[0].x, c[2].x);
 }
 
+// A 400-unit viewport (pixels y 380..580 at 540 x 960) over a list of five
+// 200-unit rows, each a button: 1000 units of content, 600 of them hidden.
+class ScrollTest : public testing::UiWorld {
+protected:
+    ScrollTest() {
+        GameObject* canvas = MakeCanvas();
+        viewport = MakeRect(canvas, "Viewport", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 400});
+        viewport->AddComponent<Image>()->color = Color(1, 1, 1, 0);
+        viewport->AddComponent<RectMask2D>();
+        scroll = viewport->AddComponent<ScrollRect>();
+        GameObject* content = MakeRect(viewport, "Content", {0, 1}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 1});
+        scroll->content = content->GetComponent<RectTransform>();
+        for (int i = 0; i < 5; ++i) {
+            GameObject* row = MakeRect(content, "Row" + std::to_string(i), {0, 1}, {1, 1},
+                                       {0, -200.0f * static_cast<float>(i)}, {0, 200}, {0.5f, 1});
+            row->AddComponent<Image>();
+            row->AddComponent<Button>()->onClick.Subscribe([this, i] { clicked.push_back(i); });
+        }
+        Step();
+    }
+    // Holds at `from`, moves `dy` pixels up over `frames` frames, lets go.
+    void Drag(Vector2 from, float dy, int frames) {
+        input->SetPointer(true, from);
+        Step();
+        for (int f = 1; f <= frames; ++f) {
+            input->SetPointer(true, from + Vector2(0, dy * static_cast<float>(f) / static_cast<float>(frames)));
+            Step();
+        }
+        input->SetPointer(false, from + Vector2(0, dy));
+        Step();
+    }
+    GameObject* viewport;
+    ScrollRect* scroll;
+    std::vector<int> clicked;
+};
+
+TEST_F(ScrollTest, ADragMovesTheListWithTheFingerStopsAtItsEndsAndIsNoClick) {
+    // A tap on the first row is a click.
+    Tap({270, 530});
+    EXPECT_EQ(clicked, std::vector<int>{0});
+    // 50 px up is 100 units: the list follows the finger, and the row it began on is not clicked.
+    scroll->inertia = false;
+    Drag({270, 530}, 50.0f, 5);
+    EXPECT_NEAR(scroll->offset().y, 100.0f, 1e-3f);
+    EXPECT_EQ(clicked, std::vector<int>{0});
+    // Scrolled to the end, the last row fills the bottom half of the viewport.
+    scroll->SetOffset({0, 600});
+    Step();
+    Tap({270, 420});
+    EXPECT_EQ(clicked, (std::vector<int>{0, 4}));
+    // It never scrolls past either end: 600 units at most, 0 at least.
+    Drag({270, 420}, 200.0f, 4);  // the pressed row shrinks a little: the list's end stays where it is
+    EXPECT_NEAR(scroll->offset().y, 600.0f, 1e-3f);
+    Drag({270, 560}, -400.0f, 4);
+    EXPECT_NEAR(scroll->offset().y, 0.0f, 1e-3f);
+}
+
+TEST_F(ScrollTest, AFlickGlidesOnSlowingDownAndRestsInsideTheList) {
+    Drag({270, 400}, 60.0f, 3);  // fast: 20 px a frame
+    const float atRelease = scroll->offset().y;
+    EXPECT_GT(scroll->velocity().y, 0.0f);
+    StepSeconds(0.2);
+    const float gliding = scroll->offset().y;
+    EXPECT_GT(gliding, atRelease);
+    StepSeconds(5.0);
+    EXPECT_EQ(scroll->velocity().y, 0.0f);
+    EXPECT_GE(scroll->offset().y, gliding);
+    EXPECT_LE(scroll->offset().y, 600.0f);
+}
+
 }  // namespace
 }  // namespace sw
