@@ -113,4 +113,21 @@ void CanvasGroup::Reflect(Reflector& r) {
     r("blocksRaycasts", blocksRaycasts);
 }
 
+void ScaleToFit::Reflect(Reflector& r) { r("margin", margin); }
+
+void ScaleToFit::OnDisable() {
+    if (RectTransform* rt = GetComponent<RectTransform>()) rt->fitScale = 1.0f;
+}
+
+void ScaleToFit::Fit() {
+    RectTransform* rt = GetComponent<RectTransform>();
+    if (!rt) return;
+    const Rect own = rt->rect();
+    const Rect room = rt->parentRect();
+    float k = 1.0f;
+    if (own.width > 0.0f) k = std::min(k, std::max(0.0f, room.width - 2.0f * margin) / own.width);
+    if (own.height > 0.0f) k = std::min(k, std::max(0.0f, room.height - 2.0f * margin) / own.height);
+    rt->fitScale = std::max(k, 0.05f);
+}
+
 }  // namespace sw

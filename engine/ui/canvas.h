@@ -82,6 +82,20 @@ public:
     void Reflect(Reflector&) override {}
 };
 
+// Keeps a fixed-size element (a dialog laid out for a portrait screen) inside
+// its parent: when it would not fit, with `margin` canvas units to spare on
+// every side, it is shrunk uniformly until it does; it is never enlarged.
+class ScaleToFit : public Component {
+public:
+    float margin = 20.0f;
+
+    void OnEnable() override { Fit(); }
+    void LateUpdate() override { Fit(); }
+    void OnDisable() override;
+    void Reflect(Reflector& r) override;
+    void Fit();
+};
+
 // The input receiver of a canvas: only canvases with an enabled raycaster
 // take pointer input. Disabling it lets touches through that canvas.
 class GraphicRaycaster : public Component {

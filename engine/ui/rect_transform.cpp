@@ -38,7 +38,7 @@ void ComputeLayout(const RectTransform& rt, const Rect& parentRect, Rect& rect, 
     const Transform* t = rt.transform();
     const Vector3 s = t->localScale();
     const float z = t->localRotation() == Quaternion::identity() ? 0.0f : t->localEulerAngles().z;
-    localToParent = Compose(reference + rt.anchoredPosition, z, Vector2(s.x, s.y) * rt.feedbackScale);
+    localToParent = Compose(reference + rt.anchoredPosition, z, Vector2(s.x, s.y) * (rt.feedbackScale * rt.fitScale));
 }
 
 Canvas* RootCanvasOn(const GameObject* go) {

@@ -43,6 +43,8 @@ public:
     // A run-time scale on top of the Transform's, for press feedback and the
     // like; not authored, never copied.
     float feedbackScale = 1.0f;
+    // A run-time scale that shrinks the element to fit its parent (ScaleToFit).
+    float fitScale = 1.0f;
 
     // The rectangle in the element's own space (the pivot is the origin).
     Rect rect() const;

@@ -20,6 +20,7 @@ void RegisterUiComponents() {
     ComponentTypes::Register<CanvasGroup>("CanvasGroup");
     ComponentTypes::Register<RectMask2D>("RectMask2D");
     ComponentTypes::Register<ScrollRect>("ScrollRect");
+    ComponentTypes::Register<ScaleToFit>("ScaleToFit");
     ComponentTypes::Register<GraphicRaycaster>("GraphicRaycaster");
     ComponentTypes::Register<Image>("Image");
     ComponentTypes::Register<Text>("Text");

@@ -174,6 +174,29 @@ TEST_F(LayoutTest, AMaskCutsWhatSlidesOutOfItAndTakesNoTapsOutside) {
     EXPECT_EQ(cut.size(), 1u);
 }
 
+TEST_F(LayoutTest, ATooTallDialogShrinksToFitItsParentAndOneThatFitsKeepsItsSize) {
+    GameObject* canvas = MakeCanvas();  // 1080 x 1920 units on 540 x 960
+    GameObject* tall = MakeRect(canvas, "tall", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1000, 2400});
+    auto* fit = tall->AddComponent<ScaleToFit>();  // 20 units to spare on each side
+    GameObject* small = MakeRect(canvas, "small", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 400});
+    small->AddComponent<ScaleToFit>();
+    Step();
+    Vector2 c[4];
+    tall->GetComponent<RectTransform>()->GetScreenCorners(c);
+    EXPECT_NEAR(c[2].y - c[0].y, (1920.0f - 40.0f) * 0.5f, 1e-2f);  // as tall as the screen allows
+    EXPECT_NEAR(c[2].x - c[0].x, 1000.0f * (1880.0f / 2400.0f) * 0.5f, 1e-2f);  // the same scale across
+    EXPECT_FLOAT_EQ(small->GetComponent<RectTransform>()->fitScale, 1.0f);
+    // Turned sideways the screen has room for less.
+    Screen.width = 960;
+    Screen.height = 540;
+    Step();
+    tall->GetComponent<RectTransform>()->GetScreenCorners(c);
+    EXPECT_LE(c[2].y - c[0].y, 540.0f);
+    EXPECT_GE(c[0].y, 0.0f);
+    fit->set_enabled(false);
+    EXPECT_FLOAT_EQ(tall->GetComponent<RectTransform>()->fitScale, 1.0f);
+}
+
 TEST_F(LayoutTest, LaterSiblingsDrawOnTopAndScreenCanvasesBySortingOrder) {
     GameObject* back = MakeCanvas("back");
     GameObject* front = MakeCanvas("front");
