@@ -43,6 +43,7 @@ struct PointerState {
     bool wentUp = false;    // released this frame
     Vector2 screenPosition{0.0f};    // pixels, bottom-left origin
     Vector2 viewportPosition{0.0f};  // 0..1 over the screen, bottom-left origin
+    float scroll = 0.0f;             // mouse wheel this frame, in notches (positive: away from the user)
 };
 
 // A scripted pointer: keys at real times (seconds since the timeline started),
@@ -86,6 +87,8 @@ public:
     void QueueKey(Key key, bool down);
     // Focus loss: every held button and key is released on the next frame.
     void QueueReleaseAll();
+    // Mouse wheel notches (positive: turned away from the user), added up until the next frame.
+    void QueueScroll(float notches) { scrollQueued_ += notches; }
 
     // SDL's top-left y to our bottom-left y, for a screen `height` pixels tall.
     static Vector2 FlipY(Vector2 topLeft, int height) { return {topLeft.x, static_cast<float>(height) - topLeft.y}; }
@@ -128,6 +131,7 @@ private:
     std::vector<RawEvent> queue_;
     std::vector<RawEvent> carry_;  // held back for the next frame
     std::vector<RawEvent> work_;
+    float scrollQueued_ = 0.0f;
     int64_t primaryFinger_ = -1;
     bool fingerActive_ = false;
 

@@ -103,6 +103,8 @@ void InputSystem::PlayTimeline(PointerTimeline timeline) {
 
 void InputSystem::BeginFrame() {
     pointer_.wentDown = pointer_.wentUp = false;
+    pointer_.scroll = scrollQueued_;
+    scrollQueued_ = 0.0f;
     for (KeyState& k : keys_) k.wentDown = k.wentUp = false;
 
     // The timeline turns into the same raw events as the platform's, one per key

@@ -247,6 +247,11 @@ int RunWithGl(World& world, const AppOptions& o, const AppHooks& hooks) {
                                               Vector2(static_cast<float>(e.button.x), static_cast<float>(e.button.y)) *
                                                   pointScale);
                     break;
+                case SDL_MOUSEWHEEL:
+                    if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+                    input->QueueScroll(static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y
+                                                                                                     : e.wheel.y));
+                    break;
                 case SDL_MOUSEMOTION:
                     if (e.motion.which == SDL_TOUCH_MOUSEID) break;
                     input->QueuePointerMove(Vector2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)) *

@@ -28,6 +28,7 @@ struct PointerEventData {
     GameObject* hit = nullptr;           // the raycast target under the pointer (may be null on release)
     GameObject* pressTarget = nullptr;   // the object that received the press
     Vector2 delta{0.0f};                 // screen pixels moved since the last drag event
+    float scroll = 0.0f;                 // mouse wheel notches (positive: away from the user)
 };
 
 class IPointerDownHandler {
@@ -44,6 +45,12 @@ class IPointerClickHandler {
 public:
     virtual ~IPointerClickHandler() = default;
     virtual void OnPointerClick(const PointerEventData& e) = 0;
+};
+// The mouse wheel over the element (or its nearest ancestor with a handler).
+class IScrollHandler {
+public:
+    virtual ~IScrollHandler() = default;
+    virtual void OnScroll(const PointerEventData& e) = 0;
 };
 // A drag: begins once the held pointer has moved past the threshold, then one
 // OnDrag per frame it moves, and ends at the release.

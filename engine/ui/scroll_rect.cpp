@@ -14,6 +14,7 @@ void ScrollRect::Reflect(Reflector& r) {
     r("horizontal", horizontal);
     r("inertia", inertia);
     r("decelerationRate", decelerationRate);
+    r("scrollSensitivity", scrollSensitivity);
 }
 
 Vector2 ScrollRect::ToCanvas(Vector2 d) const {
@@ -93,6 +94,13 @@ void ScrollRect::OnDrag(const PointerEventData& e) {
 void ScrollRect::OnEndDrag(const PointerEventData&) {
     dragging_ = false;
     if (!inertia) velocity_ = Vector2(0.0f);
+}
+
+void ScrollRect::OnScroll(const PointerEventData& e) {
+    // Turned away from the user, the wheel brings back what lies above.
+    const float step = -e.scroll * scrollSensitivity;
+    velocity_ = Vector2(0.0f);
+    SetOffset(offset_ + Vector2(vertical ? 0.0f : step, vertical ? step : 0.0f));
 }
 
 void ScrollRect::LateUpdate() {

@@ -1,6 +1,6 @@
 // A scrolling list: drag inside the viewport (this object, usually with a
 // RectMask2D) and the content slides with the finger, keeps gliding when let
-// go, and stops at its ends. Vertical by default. The content's extent is
+// go, and stops at its ends; the mouse wheel scrolls it too. Vertical by default. The content's extent is
 // the union of its children's rectangles, so a list that only places its
 // items (never sizes its container) still scrolls exactly far enough.
 #pragma once
@@ -11,7 +11,7 @@
 
 namespace sw {
 
-class ScrollRect : public Component, public IDragHandler {
+class ScrollRect : public Component, public IDragHandler, public IScrollHandler {
 public:
     Ref<RectTransform> content;
     bool vertical = true;
@@ -19,6 +19,8 @@ public:
     bool inertia = true;
     // Share of the glide speed left after one second.
     float decelerationRate = 0.135f;
+    // Canvas units one mouse-wheel notch scrolls.
+    float scrollSensitivity = 90.0f;
 
     // How far the content is scrolled from where it was authored, in canvas
     // units (positive: moved up or left, showing what lay below or right).
@@ -29,6 +31,7 @@ public:
     void OnBeginDrag(const PointerEventData& e) override;
     void OnDrag(const PointerEventData& e) override;
     void OnEndDrag(const PointerEventData& e) override;
+    void OnScroll(const PointerEventData& e) override;
     void LateUpdate() override;
     void Reflect(Reflector& r) override;
 

@@ -213,6 +213,11 @@ void UiSystem::BeginFrame() {
         lastPointer_ = p.screenPosition;
         Send<IPointerDownHandler>(down, [&](IPointerDownHandler* h) { h->OnPointerDown(e); });
     }
+    if (p.scroll != 0.0f && hit) {
+        PointerEventData wheel = e;
+        wheel.scroll = p.scroll;
+        Send<IScrollHandler>(HandlerObject<IScrollHandler>(hit), [&](IScrollHandler* h) { h->OnScroll(wheel); });
+    }
     consumed_ = pressOnUi_ && (p.isDown || p.wentDown || p.wentUp);
     if (pressOnUi_ && (p.isDown || p.wentUp) && !p.wentDown) UpdateDrag(p.screenPosition);
     if (p.wentUp) {

@@ -248,6 +248,20 @@ TEST_F(ScrollTest, ADragMovesTheListWithTheFingerStopsAtItsEndsAndIsNoClick) {
     EXPECT_NEAR(scroll->offset().y, 0.0f, 1e-3f);
 }
 
+TEST_F(ScrollTest, TheMouseWheelScrollsTheListUnderThePointerOnly) {
+    input->SetPointer(false, {270, 480});
+    input->QueueScroll(-2.0f);  // two notches towards the user: further down the list
+    Step();
+    EXPECT_NEAR(scroll->offset().y, 180.0f, 1e-3f);
+    input->QueueScroll(5.0f);
+    Step();
+    EXPECT_NEAR(scroll->offset().y, 0.0f, 1e-3f);
+    input->SetPointer(false, {270, 800});  // above the list
+    input->QueueScroll(-2.0f);
+    Step();
+    EXPECT_NEAR(scroll->offset().y, 0.0f, 1e-3f);
+}
+
 TEST_F(ScrollTest, AFlickGlidesOnSlowingDownAndRestsInsideTheList) {
     Drag({270, 400}, 60.0f, 3);  // fast: 20 px a frame
     const float atRelease = scroll->offset().y;
