@@ -19,6 +19,7 @@ void ExtraLevelOfferDialog::Reflect(sw::Reflector& r) {
 
 void ExtraLevelOfferDialog::Show(const LevelAsset* asset) {
     _asset = asset;
+    answered_ = false;
     // The level's icon from the sprite library, else its picture drawn from the
     // level itself; a level with neither shows the dialog's authored picture
     // (not the previous offer's level).
@@ -66,6 +67,7 @@ void ExtraLevelOfferDialog::Accept() {
         if (sw::GameObject* decline = d->_declineButton.Get()) decline->SetActive(true);
         if (LevelManager* lm = LevelManager::Instance()) lm->StartLevel(d->_asset);
         if (GameController* gc = GameController::Instance()) gc->PlayState();
+        d->answered_ = true;
         d->Close();
     });
 }
@@ -74,10 +76,20 @@ void ExtraLevelOfferDialog::Decline() {
     // Closing stops the dialog's tweens and starts its own shrink, so the
     // close comes first and the 0.2 s shrink that hands over to the menu
     // runs alongside it.
+    answered_ = true;
     Close();
     sw::DOScale(transform(), 0.0f, kShrinkSeconds).SetUpdate(true).OnComplete([] {
         if (GameController* gc = GameController::Instance()) gc->ChangeState(GameState::Menu);
     });
+}
+
+void ExtraLevelOfferDialog::OnClosed(bool destroyOnClose) {
+    DefaultDialogBehaviour::OnClosed(destroyOnClose);
+    if (answered_) return;
+    answered_ = true;
+    if (GameController* gc = GameController::Instance();
+        gc && GameController::CurrentState == GameState::PostResults)
+        gc->ChangeState(GameState::Menu);
 }
 
 void ExtraLevelOfferDialog::OnKillTweens() {

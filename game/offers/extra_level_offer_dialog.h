@@ -36,9 +36,13 @@ public:
     void Decline();
 
     void OnKillTweens() override;
+    // Closed without an answer (a tap on the shade, or the back key): a
+    // decline, so the match goes on to the menu instead of waiting.
+    void OnClosed(bool destroyOnClose) override;
     void Reflect(sw::Reflector& r) override;
 
 private:
+    bool answered_ = false;  // Accept (with the reward) or Decline since Show
     std::string authoredIcon_;  // the icon image's picture before the first offer
     bool authoredIconKnown_ = false;
 };

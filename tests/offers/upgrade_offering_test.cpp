@@ -167,6 +167,18 @@ TEST_F(UpgradeOfferingTest, DecliningTheBossOfferClosesTheDialogAndShowsTheMenuW
     EXPECT_FALSE(bossDialog->gameObject()->activeSelf());
 }
 
+TEST_F(UpgradeOfferingTest, ATapOnTheShadeDeclinesTheBossOfferAndTheMenuFollows) {
+    Create("Game")->AddComponent<GameController>();
+    StepSeconds(0.5f);
+    bossDialog->Show(Asset<LevelAsset>("boss"));
+    StepSeconds(0.5f);
+    GameController::Instance()->ChangeState(GameState::PostResults);
+    dialogs->TryCloseTop(true);  // the shade: the offer allows it
+    EXPECT_FALSE(bossDialog->IsOpen());
+    StepSeconds(0.5f);
+    EXPECT_EQ(GameController::CurrentState, GameState::Menu) << "the match must not wait for an answer it never gets";
+}
+
 TEST_F(UpgradeOfferingTest, ANewerWorldSpaceCanvasReplacesTheOlderOne) {
     WorldSpaceCanvas* first = WorldSpaceCanvas::INSTANCE();
     ASSERT_NE(first, nullptr);
