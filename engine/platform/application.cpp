@@ -28,7 +28,8 @@ Key MapKey(SDL_Keycode k) {
     switch (k) {
         case SDLK_SPACE: return Key::Space;
         case SDLK_RETURN: return Key::Return;
-        case SDLK_ESCAPE: return Key::Escape;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: return Key::Escape;  // Android's back button arrives as AC_BACK
         case SDLK_TAB: return Key::Tab;
         case SDLK_BACKSPACE: return Key::Backspace;
         case SDLK_LEFT: return Key::Left;

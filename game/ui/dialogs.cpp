@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/input/input.h"
 #include "engine/tween/shortcuts.h"
 
 namespace game {
@@ -62,6 +63,10 @@ void FakeLoadingScreenDialog::OnClosed(bool destroy) {
 DialogManager* DialogManager::Instance() { return InstanceSlot().Get(); }
 
 void DialogManager::Awake() { InstanceSlot() = this; }
+
+void DialogManager::Update() {
+    if (sw::Input::GetKeyDown(sw::Key::Escape) && !_openDialogs.empty()) TryCloseTop(true);
+}
 
 void DialogManager::Reflect(sw::Reflector& r) {
     r("_raycaster", _raycaster);

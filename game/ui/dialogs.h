@@ -77,6 +77,9 @@ public:
     std::vector<BaseDialogBehaviour*> OpenDialogs() const;
 
     void Awake() override;
+    // The back key (Escape on a desktop) is a tap on the shade: it closes the
+    // top dialog where the shade may.
+    void Update() override;
     void Reflect(sw::Reflector& r) override;
 
 private:

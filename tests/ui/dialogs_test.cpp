@@ -106,6 +106,20 @@ TEST_F(DialogsTest, ATapOnTheShadeClosesTheTopUnlessItForbidsIt) {
     Tap(kOnShade);
     EXPECT_FALSE(b->IsOpen());
     EXPECT_TRUE(Stack().empty());
+
+    // The back key (Escape) is the same request as a tap on the shade.
+    a->Open();
+    b->Open();
+    StepReal(0.4);
+    input->SetKey(sw::Key::Escape, true);
+    Step();
+    input->SetKey(sw::Key::Escape, false);
+    Step();
+    EXPECT_FALSE(b->IsOpen());
+    EXPECT_TRUE(a->IsOpen()) << "one press closes one dialog, and not one that forbids it";
+    input->SetKey(sw::Key::Escape, true);
+    Step();
+    EXPECT_TRUE(a->IsOpen());
 }
 
 TEST_F(DialogsTest, ClosingTheTopOfAnEmptyStackOnlyTurnsTheDialogInputOff) {
