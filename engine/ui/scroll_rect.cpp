@@ -5,6 +5,7 @@
 
 #include "engine/core/time.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/layout_detail.h"
 
 namespace sw {
 
@@ -41,10 +42,10 @@ Vector2 ScrollRect::MaxOffset() const {
         if (!child->gameObject()->activeSelf()) continue;
         const RectTransform* item = child->gameObject()->GetComponent<RectTransform>();
         if (!item) continue;
-        const Vector2 aMin = area.min() + item->anchorMin * area.size();
-        const Vector2 aMax = area.min() + item->anchorMax * area.size();
-        const Vector2 at = aMin + (aMax - aMin) * item->pivot + item->anchoredPosition;
-        const Rect r = item->rect();
+        Rect r;
+        Matrix3 placed;
+        ui_detail::ComputeLayout(*item, area, r, placed);
+        const Vector2 at(placed[2][0], placed[2][1]);  // its pivot; its scale and turn are left out
         for (const Vector2& corner : {r.min(), r.max()}) {
             const Vector2 p = TransformPoint2D(toCanvas, at + corner);
             lo = any ? glm::min(lo, p) : p;

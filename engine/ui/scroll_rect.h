@@ -1,8 +1,9 @@
 // A scrolling list: drag inside the viewport (this object, usually with a
 // RectMask2D) and the content slides with the finger, keeps gliding when let
-// go, and stops at its ends; the mouse wheel scrolls it too. Vertical by default. The content's extent is
-// the union of its children's rectangles, so a list that only places its
-// items (never sizes its container) still scrolls exactly far enough.
+// go, and stops at its ends; the mouse wheel scrolls it too. Vertical by
+// default. The content's extent is the union of its children's layout
+// rectangles, so a list that only places its items (never sizes its
+// container) still scrolls exactly far enough.
 #pragma once
 
 #include "engine/core/gameobject.h"

@@ -51,8 +51,7 @@ struct Px {
 // The polygons of a shape depend only on the recipe and its radius: they are
 // made once per sprite, not once per pixel.
 struct Geometry {
-    std::vector<V> polygon;  // star, coin's star, shield outline, arrow head
-    std::vector<V> swordTip;
+    std::vector<V> polygon;  // star, coin's star, shield outline, arrow head, sword tip
 };
 
 Geometry Prepare(const SpriteRecipe& r, float R) {
@@ -100,7 +99,7 @@ Geometry Prepare(const SpriteRecipe& r, float R) {
             break;
         }
         case SpriteShape::Swords:
-            g.swordTip = {{-0.09f * R, 0.71f * R}, {0.0f, 0.95f * R}, {0.09f * R, 0.71f * R}};
+            v = {{-0.09f * R, 0.71f * R}, {0.0f, 0.95f * R}, {0.09f * R, 0.71f * R}};
             break;
         default:
             break;
@@ -179,7 +178,7 @@ Px Shade(const SpriteRecipe& r, const Geometry& g, V p, float R) {
                 const V q = Rot(p, k == 0 ? -45.0f : 45.0f);  // a sword along +y, tip up
                 // The blades cross at their middles; the hilts sit in the lower corners.
                 const float b = std::min(SdBox(q - V(0.0f, 0.1f * R), {0.09f * R, 0.62f * R}, 0.0f),
-                                         SdPolygon(q, g.swordTip));
+                                         SdPolygon(q, g.polygon));
                 const float guard = SdBox(q - V(0.0f, -0.55f * R), {0.26f * R, 0.06f * R}, 0.03f * R);
                 const float grip = SdBox(q - V(0.0f, -0.71f * R), {0.06f * R, 0.11f * R}, 0.02f * R);
                 const float pommel = glm::length(q - V(0.0f, -0.87f * R)) - 0.09f * R;

@@ -1,7 +1,8 @@
 // How the crowd's mood answers the play: every kill lifts it (a combo kill
 // lifts it more), every miss costs some, each level begins with a fresh crowd,
 // and outside play (menu, preview, results, offers, the tutorial pause) the
-// crowd waits without growing bored. Sits beside the mood meter; the amounts are authored.
+// crowd waits without growing bored. Sits beside the mood meter; the amounts
+// are authored.
 #pragma once
 
 #include "engine/core/core.h"
