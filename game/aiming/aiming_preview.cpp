@@ -3,7 +3,7 @@
 #include "engine/render/renderers.h"
 #include "game/aiming/trajectory_indicator.h"
 #include "game/flight/flying_object.h"
-#include "game/flow/game_controller.h"
+#include "game/shared/match.h"
 
 namespace game {
 
@@ -15,9 +15,9 @@ void AimingPreview::Start() {
 // After the weapon has been placed for this frame, before the indicator
 // draws in the next one.
 void AimingPreview::LateUpdate() {
-    const GameController* match = GameController::Instance();
+    const IMatch* match = TheMatch();
     FlyingObject* weapon = match ? match->CurrentFlyingObject() : nullptr;
-    const bool aiming = GameController::CurrentState == GameState::Prepare && weapon;
+    const bool aiming = MatchPhase::Current == GameState::Prepare && weapon;
     if (aiming) {
         sw::Transform* wt = weapon->transform();
         transform()->set_position(wt->position());

@@ -4,7 +4,7 @@
 #include "engine/tween/shortcuts.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/ui_tweens.h"
-#include "game/flow/game_controller.h"
+#include "game/shared/match.h"
 
 namespace game {
 
@@ -24,7 +24,7 @@ void ForceMeter::Update() {
     }
     if (!p.wentDown) return;
     // Asked only on a press: without a weapon the match logs that it is missing.
-    const GameController* match = GameController::Instance();
+    const IMatch* match = TheMatch();
     if (match && match->CurrentFlyingObject() && match->IsCurrentFlyingObjectControllable()) {
         sw::DOKill(img);
         sw::DOFade(img, 0.4f, 0.2f);

@@ -6,7 +6,7 @@
 #include "engine/render/renderers.h"
 #include "engine/tween/tween.h"
 #include "game/aiming/launcher.h"
-#include "game/flow/game_controller.h"
+#include "game/shared/match.h"
 
 namespace game {
 
@@ -65,7 +65,7 @@ void TrajectoryIndicator::Update() {
     if (!lr) return;
     sw::Vector3 d{0.0f};
     float s = 0.0f;
-    const GameState state = GameController::CurrentState;
+    const GameState state = MatchPhase::Current;
     if (state == GameState::Prepare) {
         d = _simulatedDirection;
         s = _simulatedDirection.x * 10.0f;

@@ -1,7 +1,7 @@
 #include "game/crowd/character_audio_behaviour.h"
 
 #include "game/crowd/customer_character.h"
-#include "game/flow/collaborators.h"
+#include "game/shared/collaborators.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #include "game/crowd/crowd_reactions.h"
 
 #include "game/crowd/customer_mood.h"
-#include "game/flow/game_controller.h"
 #include "game/progress/level_events.h"
+#include "game/shared/match.h"
 
 namespace game {
 namespace {
@@ -20,24 +20,26 @@ void CrowdReactions::Update() {
     Listen();
     if (!_calmOutsidePlay) return;
     // The tutorial pause holds the weapon in the air while the player reads: the crowd waits too.
-    const GameController* gc = listening_.Get();
-    const bool reading = gc && gc->TutorialEnabled();
+    const IMatch* match = Listening();
+    const bool reading = match && match->TutorialEnabled();
     if (CustomerMood* mood = CustomerMood::Instance())
-        mood->timeFrozen = reading || !InPlay(GameController::CurrentState);
+        mood->timeFrozen = reading || !InPlay(MatchPhase::Current);
 }
 
 void CrowdReactions::OnDestroy() {
     LevelEvents::LevelStarted.Unsubscribe(this, &CrowdReactions::OnLevelStarted);
-    if (GameController* gc = listening_.Get()) gc->ThrowOutcome.Unsubscribe(this, &CrowdReactions::OnThrowOutcome);
+    if (IMatch* match = Listening()) match->ThrowOutcomeEvent().Unsubscribe(this, &CrowdReactions::OnThrowOutcome);
 }
+
+IMatch* CrowdReactions::Listening() const { return dynamic_cast<IMatch*>(listening_.Get()); }
 
 // The match controller may be replaced (a newer instance wins): follow it.
 void CrowdReactions::Listen() {
-    GameController* gc = GameController::Instance();
-    if (gc == listening_.Get()) return;
-    if (GameController* old = listening_.Get()) old->ThrowOutcome.Unsubscribe(this, &CrowdReactions::OnThrowOutcome);
-    listening_ = gc;
-    if (gc) gc->ThrowOutcome.Subscribe(this, &CrowdReactions::OnThrowOutcome);
+    sw::Component* current = Link<IMatch>::Provider();
+    if (current == listening_.Get()) return;
+    if (IMatch* old = Listening()) old->ThrowOutcomeEvent().Unsubscribe(this, &CrowdReactions::OnThrowOutcome);
+    listening_ = current;
+    if (IMatch* match = Listening()) match->ThrowOutcomeEvent().Subscribe(this, &CrowdReactions::OnThrowOutcome);
 }
 
 void CrowdReactions::OnLevelStarted(const LevelAsset*) {

@@ -9,7 +9,7 @@
 
 namespace game {
 
-class GameController;
+class IMatch;
 class LevelAsset;
 
 class CrowdReactions : public sw::Component {
@@ -30,7 +30,9 @@ private:
     bool _resetOnLevelStart = true;   // a new level starts at full mood
     bool _calmOutsidePlay = true;     // the mood falls only while aiming and in flight
 
-    sw::Ref<GameController> listening_;
+    IMatch* Listening() const;
+
+    sw::Ref<sw::Component> listening_;  // the match it listens to
 };
 
 }  // namespace game

@@ -1,7 +1,7 @@
 #include "game/crowd/customer_character.h"
 
 #include "game/crowd/customer_mood.h"
-#include "game/flow/game_controller.h"
+#include "game/shared/match.h"
 #include "game/targets/ragdoll_controller.h"
 
 namespace game {
@@ -56,7 +56,7 @@ void CustomerCharacter::UpdateMood(Mood newMood) {
 }
 
 bool CustomerCharacter::AcceptsHits() {
-    const GameState s = GameController::CurrentState;
+    const GameState s = MatchPhase::Current;
     return s == GameState::Prepare || s == GameState::Flying;
 }
 

@@ -12,16 +12,19 @@
 
 #include "game/equipment/equipment_model_ref.h"
 #include "game/equipment/equipment_type.h"
+#include "game/services/tracked_assets.h"
 #include "game/shared/scriptable_object_with_id.h"
 
 namespace game {
 
-class EquipmentAsset : public ScriptableObjectWithId {
+class EquipmentAsset : public ScriptableObjectWithId, public ITrackedItem {
 public:
     game::EquipmentType Type() const { return _equipmentType; }
     // The item's object template (its root component); null when not authored.
     game::EquipmentModelRef* ModelRef() const { return _equipmentModelRef.Get(); }
     int Tier() const { return _tier; }
+    int TrackedTier() const override { return _tier; }
+    const char* TrackedType() const override { return EquipmentTypeName(_equipmentType); }
     const std::string& Icon() const { return _icon; }
     const std::string& Title() const { return _title; }
     const std::string& Description() const { return _description; }

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "game/equipment/equipment_events.h"
-#include "game/progress/one_shot_sounds.h"
-#include "game/progress/progress_checkpoint.h"
+#include "game/shared/one_shot_sounds.h"
 #include "game/shared/player_prefs.h"
 #include "game/shared/pref_keys.h"
+#include "game/shared/progress_checkpoint.h"
 
 namespace game {
 
@@ -32,6 +32,9 @@ bool EquipmentSet::Contains(const EquipmentAsset* eq) const {
 // ---------------------------------------------------------------- lifecycle
 
 void EquipmentManager::Awake() {
+    ProgressCheckpoint::SetSaver(ProgressCheckpoint::Saver::Equipment, [] {
+        if (EquipmentManager* m = Instance()) m->Save();
+    });
     instance_ = this;
     Load();
 }

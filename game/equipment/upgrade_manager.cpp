@@ -2,19 +2,25 @@
 
 #include "engine/tween/shortcuts.h"
 #include "engine/ui/ui_tweens.h"
+#include "game/equipment/purse.h"
 #include "game/equipment/stat_manager.h"
-#include "game/progress/one_shot_sounds.h"
-#include "game/progress/player_character.h"
-#include "game/progress/progress_checkpoint.h"
 #include "game/services/vedizavized.h"
+#include "game/shared/one_shot_sounds.h"
 #include "game/shared/player_prefs.h"
 #include "game/shared/pref_keys.h"
+#include "game/shared/progress_checkpoint.h"
 
 namespace game {
 
+void UpgradeManager::Awake() {
+    instance_ = this;
+    ProgressCheckpoint::SetSaver(ProgressCheckpoint::Saver::Upgrade, [] {
+        if (UpgradeManager* m = Instance()) m->Save();
+    });
+}
+
 void UpgradeManager::Start() {
-    if (PlayerCharacter* profile = PlayerCharacter::INSTANCE())
-        profile->UpdateCoins.Subscribe(this, &UpgradeManager::UpdateScoreGain);
+    if (IPurse* purse = ThePurse()) purse->CoinsChanged().Subscribe(this, &UpgradeManager::UpdateScoreGain);
     _scoreGainUpgradeLevel = PlayerPrefs::GetInt(PrefKeys::kScoreGainUpgradeLevel, _scoreGainUpgradeLevel);
     UpdateScoreGain();
 }
@@ -32,8 +38,8 @@ void UpgradeManager::OnApplicationPause(bool paused) {
 void UpgradeManager::Save() { PlayerPrefs::SetInt(PrefKeys::kScoreGainUpgradeLevel, _scoreGainUpgradeLevel); }
 
 void UpgradeManager::UpdateScoreGain() {
-    const PlayerCharacter* profile = PlayerCharacter::INSTANCE();
-    const int coins = profile ? profile->PlayerCoins() : 0;
+    const IPurse* purse = ThePurse();
+    const int coins = purse ? purse->PlayerCoins() : 0;
     // Strictly greater: coins equal to the price are not enough.
     const bool affordable = coins > ScoreGainCost();
     if (sw::Button* button = _scoreGainButton.Get()) button->interactable = affordable;
@@ -45,10 +51,10 @@ void UpgradeManager::UpdateScoreGain() {
 }
 
 void UpgradeManager::PurchaseScoreGain() {
-    PlayerCharacter* profile = PlayerCharacter::INSTANCE();
+    IPurse* purse = ThePurse();
     // The purse and the step count reach the store in one transaction.
     ProgressCheckpoint::Scope checkpoint;
-    if (profile) profile->SpendCoins(ScoreGainCost());
+    if (purse) purse->SpendCoins(ScoreGainCost());
     if (StatManager* stats = StatManager::Instance()) stats->UpdateScoreGainBonus();
     OneShotSounds::PlaySFX(_upgradeSFX, 0.8f, sw::Random::Range(0.9f, 1.1f));
     ++_scoreGainUpgradeLevel;
@@ -57,7 +63,7 @@ void UpgradeManager::PurchaseScoreGain() {
     ProgressCheckpoint::Request();
 
     if (const sw::GameObject* vfx = _upgradeVFX.Get()) {
-        const sw::Vector3 at = profile ? profile->transform()->position() : sw::Vector3(0.0f);
+        const sw::Vector3 at = purse ? purse->PursePosition() : sw::Vector3(0.0f);
         sw::GameObject* effect = world().Instantiate(vfx, at, sw::Quaternion::Euler(-90.0f, 0.0f, 0.0f));
         if (effect) sw::Destroy(effect, 2.0f);
     }

@@ -32,7 +32,7 @@ public:
     // The step count to its key.
     void Save();
 
-    void Awake() override { instance_ = this; }
+    void Awake() override;
     void Start() override;
     void OnDisable() override;
     void OnDestroy() override;

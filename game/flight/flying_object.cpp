@@ -7,10 +7,10 @@
 #include "engine/render/particles.h"
 #include "engine/render/renderers.h"
 #include "game/flight/input_manager_test.h"
-#include "game/flow/camera_handler.h"
-#include "game/flow/collaborators.h"
-#include "game/flow/game_controller.h"
-#include "game/progress/one_shot_sounds.h"
+#include "game/flight/flight_camera.h"
+#include "game/shared/collaborators.h"
+#include "game/shared/match.h"
+#include "game/shared/one_shot_sounds.h"
 
 namespace game {
 
@@ -40,8 +40,8 @@ sw::AudioSource* FlyingObject::Audio() const {
     return _audioSource.Get();
 }
 
-CameraHandler* FlyingObject::CamHandler() const {
-    return _camHandler.Get();
+IFlightCamera* FlyingObject::CamHandler() const {
+    return dynamic_cast<IFlightCamera*>(_camHandler.Get());
 }
 
 void FlyingObject::SetVelocity(const sw::Vector3& v) const {
@@ -77,7 +77,7 @@ void FlyingObject::Start() {
         _camera = cam;
         cam->fieldOfView = _gameFOV;
         _defaultFieldOfView = cam->fieldOfView;
-        _camHandler = cam->GetComponent<CameraHandler>();
+        _camHandler = dynamic_cast<sw::Component*>(FindImplementation<IFlightCamera>(cam->gameObject()));
     }
     if (sw::AudioSource* src = _audioSource.Get()) src->set_clip(FindClip(_whoosh));
 }
@@ -148,10 +148,10 @@ void FlyingObject::MassColliderDisable() {
 // End of flight, shared by every ending.
 void FlyingObject::CollisionStuff() {
     CancelInvoke();
-    if (CameraHandler* cam = CamHandler()) cam->ParticleSystemEnabled(false);
+    if (IFlightCamera* cam = CamHandler()) cam->ParticleSystemEnabled(false);
     _isControllable = false;
     if (sw::Rigidbody* rb = Body()) rb->set_useGravity(true);
-    if (GameController* gc = GameController::Instance()) gc->DisablePlayArea();
+    if (IMatch* match = TheMatch()) match->DisablePlayArea();
     _canKill = false;
     UnsubscribeInput();
 }
@@ -190,8 +190,8 @@ void FlyingObject::HitTargetZone(TargetZoneBase* zone) {
         "ReEnableLethality", [this] { ReEnableLethality(); }, 0.1f);
 
     const bool friendly = zone->IsFriendly();
-    GameController* gc = GameController::Instance();
-    const bool lastKill = gc && gc->TargetsRemaining() == 1;
+    const IMatch* match = TheMatch();
+    const bool lastKill = match && match->TargetsRemaining() == 1;
     if (lastKill || friendly) {
         // Stuck in the zone.
         transform()->SetParent(zone->transform(), true);
@@ -235,8 +235,8 @@ void FlyingObject::JuiceKill(float duration) {
 
 void FlyingObject::ExplodedTargetZone() {
     sw::Log::Debug("Blew up an enemy");
-    GameController* gc = GameController::Instance();
-    if (gc && gc->TargetsRemaining() == 1) {
+    const IMatch* match = TheMatch();
+    if (match && match->TargetsRemaining() == 1) {
         _isFlying = false;
         if (sw::Rigidbody* rb = Body()) rb->set_useGravity(true);
         CollisionStuff();
@@ -254,7 +254,7 @@ void FlyingObject::WentOutOfBounds() {
 
 void FlyingObject::MouseButtonDown(sw::Vector2 startViewPortPosition) {
     _touchStart = startViewPortPosition;
-    if (CameraHandler* cam = CamHandler()) cam->ParticleSystemEnabled(false);
+    if (IFlightCamera* cam = CamHandler()) cam->ParticleSystemEnabled(false);
     _zRotationLast = _zRotationCurrent;
 }
 
@@ -270,7 +270,7 @@ void FlyingObject::MouseButtonUp(sw::Vector2 /*vec*/) {
     if (!_isControllable) return;
     SetVelocity(transform()->forward() * (_flyingSpeed + _flyingSpeedBonus));
     _rotationLast = _rotationCurrent;
-    if (CameraHandler* cam = CamHandler()) cam->ParticleSystemEnabled(true);
+    if (IFlightCamera* cam = CamHandler()) cam->ParticleSystemEnabled(true);
 }
 
 void FlyingObject::FixedUpdate() {

@@ -30,7 +30,7 @@ class Rigidbody;
 
 namespace game {
 
-class CameraHandler;
+class IFlightCamera;
 
 class FlyingObject : public sw::Component {
 public:
@@ -102,7 +102,7 @@ private:
     void SubscribeInput();
     void UnsubscribeInput();
     void SetVelocity(const sw::Vector3& v) const;
-    CameraHandler* CamHandler() const;
+    IFlightCamera* CamHandler() const;
 
     // authored
     float _flyingSpeed = 10.0f;
@@ -140,7 +140,7 @@ private:
     float _zRotationCurrent = 0.0f;
     float _zRotationLast = 0.0f;
     sw::Ref<sw::Camera> _camera;
-    sw::Ref<CameraHandler> _camHandler;
+    sw::Ref<sw::Component> _camHandler;  // an IFlightCamera on the main camera's object
     float _defaultFieldOfView = 65.0f;
     bool _inputSubscribed = false;
     bool _changedTime = false;

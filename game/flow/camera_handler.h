@@ -10,6 +10,7 @@
 
 #include "engine/core/core.h"
 #include "engine/tween/tween.h"
+#include "game/flight/flight_camera.h"
 
 namespace sw {
 class ParticleSystem;
@@ -19,7 +20,7 @@ namespace game {
 
 class FlyingObject;
 
-class CameraHandler : public sw::Component {
+class CameraHandler : public sw::Component, public IFlightCamera {
 public:
     // Preview move; when it completes the match enters InitializeObject.
     void TweenLevelPreview(sw::Transform* target, float seconds);
@@ -27,7 +28,7 @@ public:
     void TweenToPosition(sw::Transform* target, float seconds, bool attach);
     void Launch();
     // Starts the speed lines when asked to and not playing, stops them when asked to and playing.
-    void ParticleSystemEnabled(bool enable);
+    void ParticleSystemEnabled(bool enable) override;
     void StopObjectFollowing();
     void StopLookAt();
     void UpdateFlyingObjectReference(FlyingObject* f);

@@ -1,6 +1,7 @@
 #include "game/flow/flow_types.h"
 
 #include "engine/physics/physics.h"
+#include "engine/ui/ui.h"
 #include "game/flight/fake_weapon_controller.h"
 #include "game/flight/flying_object.h"
 #include "game/flight/input_manager_test.h"
@@ -22,6 +23,12 @@ void RegisterFlowTypes() {
     sw::ComponentTypes::Register<ThrownObject>("ThrownObject");
     sw::ComponentTypes::Register<FakeWeaponController>("FakeWeaponController");
     sw::ComponentTypes::Register<ThrowingScript>("ThrowingScript");
+    // The buttons of the result panel and the menu.
+    sw::UiActions::Add<GameController>("GameController", "PlayState", &GameController::PlayState);
+    sw::UiActions::Add<GameController>("GameController", "NextLevel", &GameController::NextLevel);
+    sw::UiActions::Add<GameController>("GameController", "RestartLevel", &GameController::RestartLevel);
+    sw::UiActions::Add<GameController>("GameController", "BackToMenu", &GameController::BackToMenu);
+    sw::UiActions::Add<GameController>("GameController", "ConfirmResults", &GameController::ConfirmResults);
 
     // A weapon in the gladiator's hand: no collider masses, no flight, no body.
     PlayerCharacter::MakeWeaponInert = [](sw::GameObject* copy) {

@@ -12,14 +12,14 @@
 #include "game/equipment/stat_manager.h"
 #include "game/flight/flying_object.h"
 #include "game/flow/camera_handler.h"
-#include "game/flow/collaborators.h"
 #include "game/flow/game_level.h"
 #include "game/progress/level_manager.h"
-#include "game/progress/one_shot_sounds.h"
 #include "game/progress/player_character.h"
 #include "game/progress/score.h"
 #include "game/progress/score_manager.h"
 #include "game/services/vedizavized.h"
+#include "game/shared/collaborators.h"
+#include "game/shared/one_shot_sounds.h"
 
 namespace game {
 
@@ -207,6 +207,7 @@ std::string GameController::CountsMessage() const {
 void GameController::Awake() {
     sw::Time.targetFrameRate = 60;
     sw::ClaimNewestInstance(INSTANCE, this, "GameController");
+    Link<IMatch>::Set(this);
     ActivatePlayButton();
     CamHandler();
     ConsentStartup::OnInitialized().Subscribe(this, &GameController::DelayedStart);
@@ -219,6 +220,7 @@ void GameController::OnDestroy() {
     if (FlyingObject* fo = _flyingObject.Get())
         fo->Collided.Unsubscribe(this, &GameController::EvaluateOutcome);
     if (INSTANCE.Get() == this) INSTANCE = nullptr;
+    Link<IMatch>::Release(this);
 }
 
 void GameController::DelayedStart() {

@@ -19,7 +19,8 @@
 
 #include "engine/core/core.h"
 #include "game/flight/target_contract.h"
-#include "game/flow/game_state.h"
+#include "game/shared/game_state.h"
+#include "game/shared/match.h"
 
 namespace game {
 
@@ -28,16 +29,17 @@ class FlyingObject;
 class GameLevel;
 class LevelAsset;
 
-class GameController : public sw::Component {
+class GameController : public sw::Component, public IMatch {
 public:
     static sw::Ref<GameController> INSTANCE;
     static GameController* Instance() { return INSTANCE.Get(); }
     // The phase of play; written first thing by every state change.
-    static inline GameState CurrentState = GameState::Menu;
+    static inline GameState& CurrentState = MatchPhase::Current;
 
     // Raised for every kill (true, with the kills of this throw so far) and
     // every miss (false, 0) once the counts are updated: the crowd listens.
     sw::Event<bool, int> ThrowOutcome;
+    sw::Event<bool, int>& ThrowOutcomeEvent() override { return ThrowOutcome; }
 
     // Kill-combo score entries: name and points for a combo of n kills.
     static const char* ComboName(int killCombo);
@@ -47,18 +49,18 @@ public:
     void ChangeState(GameState state);
     void PlayState();
     void NextLevel();
-    void RestartLevel();
+    void RestartLevel() override;
     void BackToMenu();
     void ConfirmResults();
     void MenuOrSkip();
     void Prepare();
     void Launch();
     void LevelInit(GameLevel* level);
-    void SelfKill();
-    void DisableIndicator(TargetCharacterBase* t);
-    void DisablePlayArea();
-    bool IsCurrentFlyingObjectControllable() const;
-    void EnableTutorial();
+    void SelfKill() override;
+    void DisableIndicator(TargetCharacterBase* t) override;
+    void DisablePlayArea() override;
+    bool IsCurrentFlyingObjectControllable() const override;
+    void EnableTutorial() override;
     void ProceedFromTutorial();
     void ActivatePlayButton();
     void ActivateNextButton();
@@ -69,15 +71,15 @@ public:
     bool CheckIfCompletedOrFailedLevel();
 
     // ---- read-outs ----
-    int TargetsRemaining() const { return _targetsRemaining; }
+    int TargetsRemaining() const override { return _targetsRemaining; }
     int Attempts() const { return _attempts; }
     int KillCombo() const { return _killCombo; }
     int CachedLevelIndex() const { return _cachedLevelIndex; }
-    bool TutorialEnabled() const { return _tutorialEnabled; }
-    bool DragLine() const { return _enableDragLineGraphics; }
+    bool TutorialEnabled() const override { return _tutorialEnabled; }
+    bool DragLine() const override { return _enableDragLineGraphics; }
     void SetDragLine(bool v) { _enableDragLineGraphics = v; }
     GameLevel* CurrentLevel() const;
-    FlyingObject* CurrentFlyingObject() const;
+    FlyingObject* CurrentFlyingObject() const override;
     CameraHandler* CamHandler() const;
     const std::vector<sw::Ref<TargetCharacterBase>>& Targets() const { return _targets; }
     const std::vector<sw::Ref<sw::GameObject>>& UiObjects() const { return _uiObjects; }

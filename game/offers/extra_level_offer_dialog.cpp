@@ -4,8 +4,8 @@
 #include "game/flow/game_controller.h"
 #include "game/progress/level_asset.h"
 #include "game/progress/level_manager.h"
+#include "game/screens/item_icons.h"
 #include "game/services/dovir_ad_manager.h"
-#include "game/ui/item_icons.h"
 
 namespace game {
 

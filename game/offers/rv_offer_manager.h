@@ -10,7 +10,7 @@
 
 #include "engine/core/core.h"
 #include "game/equipment/equipment_type.h"
-#include "game/flow/collaborators.h"
+#include "game/shared/collaborators.h"
 
 namespace game {
 

@@ -22,14 +22,17 @@
 #include "engine/core/core.h"
 #include "game/progress/extra_coins_and_reason.h"
 #include "game/progress/level_save_data.h"
+#include "game/services/tracked_assets.h"
 #include "game/shared/save_and_load.h"
 #include "game/shared/scriptable_object_with_id.h"
 
 namespace game {
 
-class LevelAsset : public ScriptableObjectWithId, public ISaveAndLoad {
+class LevelAsset : public ScriptableObjectWithId, public ISaveAndLoad, public ITrackedLevel {
 public:
     bool IsSpecialLevel() const { return _isSpecialLevel; }
+    const std::string& TrackedId() const override { return Id(); }
+    bool TrackedAsSpecial() const override { return _isSpecialLevel; }
     const ExtraCoinsAndReason& ExtraCoins() const { return _extraCoins; }
     const std::string& Icon() const { return _icon; }
     int MaxStars() const { return _maxStars; }

@@ -3,14 +3,17 @@
 #include <algorithm>
 
 #include "game/progress/level_events.h"
-#include "game/progress/progress_checkpoint.h"
 #include "game/progress/score_manager.h"
 #include "game/shared/extended_player_prefs.h"
 #include "game/shared/pref_keys.h"
+#include "game/shared/progress_checkpoint.h"
 
 namespace game {
 
 void LevelManager::Awake() {
+    ProgressCheckpoint::SetSaver(ProgressCheckpoint::Saver::Levels, [] {
+        if (LevelManager* m = Instance()) m->Save();
+    });
     instance_ = this;  // the newest catalogue serves, without a duplicate check
     RebuildLevelCache();
     Load();

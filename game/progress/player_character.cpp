@@ -7,11 +7,12 @@
 #include "game/equipment/equipment_asset.h"
 #include "game/equipment/equipment_events.h"
 #include "game/equipment/equipment_manager.h"
-#include "game/progress/one_shot_sounds.h"
 #include "game/progress/player_character_model_script.h"
 #include "game/services/vedizavized.h"
+#include "game/shared/one_shot_sounds.h"
 #include "game/shared/player_prefs.h"
 #include "game/shared/pref_keys.h"
+#include "game/shared/progress_checkpoint.h"
 
 namespace game {
 namespace {
@@ -31,7 +32,11 @@ void DestroyChildren(sw::Transform* holder) {
 // ---------------------------------------------------------------- lifecycle
 
 void PlayerCharacter::Awake() {
+    ProgressCheckpoint::SetSaver(ProgressCheckpoint::Saver::Profile, [] {
+        if (PlayerCharacter* p = INSTANCE()) p->Save();
+    });
     sw::ClaimNewestInstance(instance_, this, "PlayerCharacter");
+    Link<IPurse>::Set(this);
     _playerLevel = PlayerPrefs::GetInt(PrefKeys::kPlayerLevel, _playerLevel);
     _playerExp = PlayerPrefs::GetInt(PrefKeys::kPlayerExp, _playerExp);
     _playerCoins = PlayerPrefs::GetInt(PrefKeys::kPlayerCoins, _playerCoins);
@@ -45,6 +50,7 @@ void PlayerCharacter::OnDisable() { EquipmentEvents::Equipped.Unsubscribe(this, 
 void PlayerCharacter::OnDestroy() {
     EquipmentEvents::Equipped.Unsubscribe(this, &PlayerCharacter::OnEquipped);
     if (instance_.Get() == this) instance_.Reset();
+    Link<IPurse>::Release(this);
 }
 
 void PlayerCharacter::Start() { PlayerCharacterUpdate(); }

@@ -15,12 +15,13 @@
 #include "engine/anim/animator.h"
 #include "engine/core/core.h"
 #include "engine/render/particles.h"
+#include "game/equipment/purse.h"
 
 namespace game {
 
 class EquipmentAsset;
 
-class PlayerCharacter : public sw::Component {
+class PlayerCharacter : public sw::Component, public IPurse {
 public:
     using Callback = sw::Event<>;
 
@@ -45,7 +46,7 @@ public:
     int GetLevelExpRequirement() const;
     void ReceiveCoins(int amount);
     // Unguarded: callers check affordability first.
-    void SpendCoins(int amount);
+    void SpendCoins(int amount) override;
 
     // ---- the gladiator ----
     void PlayerCharacterUpdate();
@@ -63,7 +64,9 @@ public:
 
     int PlayerLevel() const { return _playerLevel; }
     int PlayerExp() const { return _playerExp; }
-    int PlayerCoins() const { return _playerCoins; }
+    int PlayerCoins() const override { return _playerCoins; }
+    sw::Event<>& CoinsChanged() override { return UpdateCoins; }
+    sw::Vector3 PursePosition() const override { return transform()->position(); }
     void SetPlayerCoins(int coins) { _playerCoins = coins; }
     const std::vector<int>& LevelExpRequirements() const { return _levelExpRequirements; }
     sw::Transform* CameraHolderTransform() const { return _cameraHolderTransform.Get(); }

@@ -4,7 +4,7 @@
 
 #include "engine/tween/shortcuts.h"
 #include "engine/ui/ui_tweens.h"
-#include "game/flow/game_controller.h"
+#include "game/shared/match.h"
 #include "game/progress/player_character.h"
 
 namespace game {
@@ -111,7 +111,7 @@ void EndScreen::Start() {
 
 void EndScreen::Restart() {
     sw::Tweens::KillAll(false);
-    if (GameController* match = GameController::Instance()) match->RestartLevel();
+    if (IMatch* match = TheMatch()) match->RestartLevel();
 }
 
 }  // namespace game

@@ -6,12 +6,11 @@
 
 #include "engine/tween/shortcuts.h"
 #include "engine/ui/ui_tweens.h"
-#include "game/flow/game_controller.h"
 #include "game/progress/level_manager.h"
 #include "game/progress/level_progression.h"
-#include "game/progress/one_shot_sounds.h"
 #include "game/progress/player_character.h"
 #include "game/progress/score_manager.h"
+#include "game/shared/one_shot_sounds.h"
 
 namespace game {
 namespace {
@@ -328,11 +327,6 @@ void RegisterResultScreenTypes() {
     if (done) return;
     done = true;
     sw::ComponentTypes::Register<ResultScreen>("ResultScreen");
-    sw::UiActions::Add<GameController>("GameController", "PlayState", &GameController::PlayState);
-    sw::UiActions::Add<GameController>("GameController", "NextLevel", &GameController::NextLevel);
-    sw::UiActions::Add<GameController>("GameController", "RestartLevel", &GameController::RestartLevel);
-    sw::UiActions::Add<GameController>("GameController", "BackToMenu", &GameController::BackToMenu);
-    sw::UiActions::Add<GameController>("GameController", "ConfirmResults", &GameController::ConfirmResults);
 }
 
 }  // namespace game

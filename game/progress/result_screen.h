@@ -17,7 +17,7 @@
 #include "engine/anim/animation.h"
 #include "engine/core/core.h"
 #include "engine/ui/ui.h"
-#include "game/flow/collaborators.h"
+#include "game/shared/collaborators.h"
 
 namespace game {
 
@@ -98,8 +98,7 @@ private:
     sw::Ref<PlayerCharacter> subscribed_;
 };
 
-// "ResultScreen" and the match's button operations as click actions:
-// GameController.PlayState, NextLevel, RestartLevel, BackToMenu, ConfirmResults.
+// "ResultScreen" (its buttons call the match's operations, registered with the match's types).
 void RegisterResultScreenTypes();
 
 }  // namespace game

@@ -6,7 +6,7 @@
 #include "engine/ui/ui_tweens.h"
 #include "game/equipment/stat_manager.h"
 #include "game/progress/level_manager.h"
-#include "game/progress/one_shot_sounds.h"
+#include "game/shared/one_shot_sounds.h"
 
 namespace game {
 namespace {

@@ -7,8 +7,8 @@
 #include "game/equipment/equipment_events.h"
 #include "game/equipment/equipment_manager.h"
 #include "game/equipment/equipment_model_ref.h"
+#include "game/screens/item_icons.h"
 #include "game/screens/levels_dialog.h"
-#include "game/ui/item_icons.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "game/flow/collaborators.h"
+#include "game/shared/collaborators.h"
 #include "game/shared/player_prefs.h"
 #include "game/shared/pref_keys.h"
 

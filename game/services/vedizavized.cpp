@@ -4,17 +4,15 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "game/equipment/equipment_asset.h"
-#include "game/progress/level_asset.h"
 
 namespace game {
 
-sw::EventParams Vedizavized::LevelParams(int levelId, const LevelAsset* level) {
+sw::EventParams Vedizavized::LevelParams(int levelId, const ITrackedLevel* level) {
     sw::EventParams params;
     params.Set("levelId", levelId);
     if (level) {
-        params.Set("realId", level->Id());
-        params.Set("isSpecial", level->IsSpecialLevel());
+        params.Set("realId", level->TrackedId());
+        params.Set("isSpecial", level->TrackedAsSpecial());
     }
     return params;
 }
@@ -25,7 +23,7 @@ void Vedizavized::Send(std::string_view name, const sw::EventParams& params) {
     if (!channel->LogAppEvent(name, params)) sw::Log::Debug("analytics: " + std::string(name) + " was not logged");
 }
 
-void Vedizavized::TrackLevelEvent(std::string_view name, int levelId, const LevelAsset* level) {
+void Vedizavized::TrackLevelEvent(std::string_view name, int levelId, const ITrackedLevel* level) {
     try {
         Send(name, LevelParams(levelId, level));
     } catch (const std::exception& e) {
@@ -35,35 +33,35 @@ void Vedizavized::TrackLevelEvent(std::string_view name, int levelId, const Leve
     }
 }
 
-void Vedizavized::TrackLevelStarted(int levelId, const LevelAsset* level) {
+void Vedizavized::TrackLevelStarted(int levelId, const ITrackedLevel* level) {
     TrackLevelEvent("levelStarted", levelId, level);
 }
 
-void Vedizavized::TrackLevelStartedWithTap(int levelId, const LevelAsset* level) {
+void Vedizavized::TrackLevelStartedWithTap(int levelId, const ITrackedLevel* level) {
     TrackLevelEvent("levelStartedWithTap", levelId, level);
 }
 
-void Vedizavized::TrackPressRestartLevel(int levelId, const LevelAsset* level) {
+void Vedizavized::TrackPressRestartLevel(int levelId, const ITrackedLevel* level) {
     TrackLevelEvent("levelRestarted", levelId, level);
 }
 
-void Vedizavized::TrackLevelCompleted(int levelId, const LevelAsset* level) {
+void Vedizavized::TrackLevelCompleted(int levelId, const ITrackedLevel* level) {
     TrackLevelEvent("levelCompleted", levelId, level);
 }
 
-void Vedizavized::TrackLevelFailed(int levelId, const LevelAsset* level) {
+void Vedizavized::TrackLevelFailed(int levelId, const ITrackedLevel* level) {
     TrackLevelEvent("levelFailed", levelId, level);
 }
 
-void Vedizavized::TrackUpgradeEquipment(const EquipmentAsset* equipment) {
+void Vedizavized::TrackUpgradeEquipment(const ITrackedItem* equipment) {
     try {
         if (!equipment) {
             sw::Log::Debug("analytics: upgradeWeapon without an item, not sent");
             return;
         }
         Send("upgradeWeapon", sw::EventParams()
-                                  .Set("equipmentLevel", equipment->Tier())
-                                  .Set("equipmentType", EquipmentTypeName(equipment->Type())));
+                                  .Set("equipmentLevel", equipment->TrackedTier())
+                                  .Set("equipmentType", equipment->TrackedType()));
     } catch (...) {
         sw::Log::Debug("analytics: upgradeWeapon failed");
     }

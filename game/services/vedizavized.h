@@ -15,28 +15,26 @@
 #include <string_view>
 
 #include "engine/services/social_events.h"
+#include "game/services/tracked_assets.h"
 
 namespace game {
 
-class LevelAsset;
-class EquipmentAsset;
-
 class Vedizavized {
 public:
-    static void TrackLevelStarted(int levelId, const LevelAsset* level);
-    static void TrackLevelStartedWithTap(int levelId, const LevelAsset* level);
-    static void TrackPressRestartLevel(int levelId, const LevelAsset* level);
-    static void TrackLevelCompleted(int levelId, const LevelAsset* level);
-    static void TrackLevelFailed(int levelId, const LevelAsset* level);
-    static void TrackUpgradeEquipment(const EquipmentAsset* equipment);
+    static void TrackLevelStarted(int levelId, const ITrackedLevel* level);
+    static void TrackLevelStartedWithTap(int levelId, const ITrackedLevel* level);
+    static void TrackPressRestartLevel(int levelId, const ITrackedLevel* level);
+    static void TrackLevelCompleted(int levelId, const ITrackedLevel* level);
+    static void TrackLevelFailed(int levelId, const ITrackedLevel* level);
+    static void TrackUpgradeEquipment(const ITrackedItem* equipment);
     static void TrackUpgradeCharacter(int characterLevel);
     static void TrackSimpleUpgrade(int upgradeLevel);
 
     // The level parameter set.
-    static sw::EventParams LevelParams(int levelId, const LevelAsset* level);
+    static sw::EventParams LevelParams(int levelId, const ITrackedLevel* level);
 
 private:
-    static void TrackLevelEvent(std::string_view name, int levelId, const LevelAsset* level);
+    static void TrackLevelEvent(std::string_view name, int levelId, const ITrackedLevel* level);
     static void Send(std::string_view name, const sw::EventParams& params);
 };
 

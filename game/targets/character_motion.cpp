@@ -2,7 +2,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/tween/shortcuts.h"
-#include "game/flow/game_controller.h"
+#include "game/shared/match.h"
 
 namespace game {
 
@@ -125,7 +125,7 @@ namespace {
 // The next level is built while the menu or an offer is still up; a walker
 // that set off then would be out of the arena before the player saw it.
 bool LevelInPlay() {
-    switch (GameController::CurrentState) {
+    switch (MatchPhase::Current) {
         case GameState::Start:
         case GameState::LevelPreview:
         case GameState::Prepare:

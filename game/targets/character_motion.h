@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/core/core.h"
-#include "game/flow/collaborators.h"
+#include "game/shared/collaborators.h"
 
 namespace sw {
 class Animator;

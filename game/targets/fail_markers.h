@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/core.h"
-#include "game/flow/collaborators.h"
+#include "game/shared/collaborators.h"
 
 namespace sw {
 class Image;

@@ -3,8 +3,8 @@
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "game/flight/flying_object.h"
-#include "game/flow/collaborators.h"
-#include "game/progress/one_shot_sounds.h"
+#include "game/shared/collaborators.h"
+#include "game/shared/one_shot_sounds.h"
 #include "game/targets/target_character.h"
 
 namespace game {

@@ -8,9 +8,9 @@
 #include "engine/tween/shortcuts.h"
 #include "game/flight/flying_object.h"
 #include "game/flight/thrown_object.h"
-#include "game/flow/collaborators.h"
-#include "game/flow/game_controller.h"
-#include "game/progress/one_shot_sounds.h"
+#include "game/shared/collaborators.h"
+#include "game/shared/match.h"
+#include "game/shared/one_shot_sounds.h"
 #include "game/targets/character_motion.h"
 #include "game/targets/ragdoll_controller.h"
 
@@ -70,12 +70,12 @@ void TargetCharacter::DisableTarget() {
     if (!_isAlive) return;
     _isAlive = false;
     if (_isPlayer)
-        if (GameController* gc = GameController::Instance()) gc->SelfKill();
+        if (IMatch* match = TheMatch()) match->SelfKill();
     sw::Log::Debug("Character Disabled");
     OneShotSounds::PlaySFX(_death, 1.0f, sw::Random::Range(0.8f, 1.2f));
     if (RagdollController* ragdoll = _ragdoll.Get()) ragdoll->SetToRagdoll();
     if (!_isFriendly)
-        if (GameController* gc = GameController::Instance()) gc->DisableIndicator(this);
+        if (IMatch* match = TheMatch()) match->DisableIndicator(this);
     if (_isTiger)
         if (Tiger* tiger = GetComponent<Tiger>()) tiger->Die();
     if (sw::Outline* outline = _highlightEffect.Get()) outline->set_enabled(false);

@@ -14,7 +14,7 @@
 
 #include "engine/core/core.h"
 #include "game/flight/target_contract.h"
-#include "game/flow/collaborators.h"
+#include "game/shared/collaborators.h"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_tweens.h"
-#include "game/flow/game_controller.h"
+#include "game/shared/match.h"
 
 namespace game {
 
@@ -57,8 +57,8 @@ void Tutorial::Update() {
     if (p.wentDown) {
         StopTweens();
         if (pointer) sw::DOScale(pointer->transform(), 1.0f, 0.3f).SetEase(sw::Ease::OutBack, 3.0f);
-        const GameState s = GameController::CurrentState;
-        const GameController* match = GameController::Instance();
+        const GameState s = MatchPhase::Current;
+        const IMatch* match = TheMatch();
         flyingState = (s == GameState::Prepare || s == GameState::Flying) && match && match->DragLine();
         if (flyingState) {
             _anchorPos = FingerViewport();

@@ -3,7 +3,7 @@
 #include "engine/physics/physics.h"
 #include "game/flight/flying_object.h"
 #include "game/flight/thrown_object.h"
-#include "game/flow/game_controller.h"
+#include "game/shared/match.h"
 #include "game/shared/player_prefs.h"
 
 namespace game {
@@ -19,7 +19,7 @@ void TutorialTrigger::OnTriggerEnter(sw::Collider* other) {
     sw::Transform* parent = part->transform()->parent();
     sw::Transform* grandparent = parent ? parent->parent() : nullptr;
     if (!grandparent || !grandparent->gameObject()->GetComponent<FlyingObject>()) return;
-    if (GameController* match = GameController::Instance()) match->EnableTutorial();
+    if (IMatch* match = TheMatch()) match->EnableTutorial();
     sw::Log::Debug("Steering tutorial shown at '" + gameObject()->name() + "'");
     gameObject()->SetActive(false);
     PlayerPrefs::SetInt(kPrefKey, 1);

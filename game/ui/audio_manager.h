@@ -17,9 +17,9 @@
 #include "engine/audio/audio.h"
 #include "engine/core/core.h"
 #include "engine/ui/ui.h"
-#include "game/flow/collaborators.h"
-#include "game/progress/one_shot_sounds.h"
 #include "game/shared/audio_type.h"
+#include "game/shared/collaborators.h"
+#include "game/shared/one_shot_sounds.h"
 #include "game/ui/widgets.h"
 
 namespace game {

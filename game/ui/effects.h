@@ -7,7 +7,7 @@
 
 #include "engine/core/core.h"
 #include "engine/render/render.h"
-#include "game/flow/collaborators.h"
+#include "game/shared/collaborators.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 
 #include "engine/core/core.h"
 #include "engine/ui/ui.h"
-#include "game/flow/collaborators.h"
+#include "game/shared/collaborators.h"
 
 namespace game {
 

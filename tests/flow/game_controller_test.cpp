@@ -9,11 +9,11 @@
 #include "engine/render/renderers.h"
 #include "game/flight/flying_object.h"
 #include "game/flow/camera_handler.h"
-#include "game/flow/collaborators.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/game_level.h"
 #include "game/progress/level_asset.h"
 #include "game/progress/level_manager.h"
+#include "game/shared/collaborators.h"
 #include "tests/play/play_harness.h"
 
 namespace play {

@@ -16,7 +16,6 @@
 #include "game/flight/flying_object.h"
 #include "game/flight/input_manager_test.h"
 #include "game/flow/camera_handler.h"
-#include "game/flow/collaborators.h"
 #include "game/flow/flow_types.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/game_level.h"
@@ -24,6 +23,7 @@
 #include "game/progress/level_manager.h"
 #include "game/progress/progress_types.h"
 #include "game/progress/score_manager.h"
+#include "game/shared/collaborators.h"
 #include "game/shared/player_prefs.h"
 
 namespace play {

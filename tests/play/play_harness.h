@@ -21,8 +21,8 @@
 #include "engine/content/content_db.h"
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
-#include "game/flow/game_state.h"
 #include "game/progress/score.h"
+#include "game/shared/game_state.h"
 #include "tests/play/stand_ins.h"
 #include "tests/support/test_world.h"
 

@@ -21,8 +21,8 @@
 
 #include "engine/core/core.h"
 #include "game/flight/target_contract.h"
-#include "game/flow/collaborators.h"
-#include "game/progress/one_shot_sounds.h"
+#include "game/shared/collaborators.h"
+#include "game/shared/one_shot_sounds.h"
 
 namespace game {
 class FlyingObject;

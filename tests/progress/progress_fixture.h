@@ -15,7 +15,7 @@
 #include "engine/content/content.h"
 #include "engine/prefs/prefs.h"
 #include "engine/services/social_events.h"
-#include "game/progress/one_shot_sounds.h"
+#include "game/shared/one_shot_sounds.h"
 #include "tests/support/test_world.h"
 
 namespace game::testing {

@@ -14,7 +14,7 @@
 #include "game/offers/extra_level_offer_dialog.h"
 #include "game/progress/level_asset.h"
 #include "game/screens/equipment_dialog.h"
-#include "game/ui/item_icons.h"
+#include "game/screens/item_icons.h"
 #include "tests/support/test_world.h"
 
 namespace game {

@@ -2,9 +2,9 @@
 // rows, the banner and the controls that exist only where the rules apply.
 #include <gtest/gtest.h>
 
-#include "game/flow/collaborators.h"
 #include "game/services/gdpr_settings.h"
 #include "game/services/services_setup.h"
+#include "game/shared/collaborators.h"
 #include "game/shared/player_prefs.h"
 #include "game/shared/pref_keys.h"
 #include "tests/services_game/services_fixture.h"

@@ -15,8 +15,8 @@
 #include "engine/anim/loader.h"
 #include "engine/content/content_db.h"
 #include "engine/core/core.h"
-#include "game/flow/collaborators.h"
-#include "game/progress/one_shot_sounds.h"
+#include "game/shared/collaborators.h"
+#include "game/shared/one_shot_sounds.h"
 #include "tests/support/test_world.h"
 
 namespace sw {

@@ -13,12 +13,21 @@
 //   }
 //
 // Keys and formats are the managers' own; a checkpoint only writes earlier.
+// The managers live in the folders above this one, so each hands the
+// checkpoint its Save when it wakes (SetSaver); a saver that finds no manager
+// does nothing.
 #pragma once
 
 namespace game {
 
 class ProgressCheckpoint {
 public:
+    // The progress managers, in the order a checkpoint saves them.
+    enum class Saver { Levels, Profile, Equipment, Upgrade, Count };
+    // Installs the save of one manager (a plain function: it finds the manager
+    // itself, so a later instance of the same manager needs nothing new).
+    static void SetSaver(Saver which, void (*save)());
+
     // Opens a store transaction for an operation that changes progress. The
     // outermost scope runs the checkpoint (when one was requested inside it)
     // and then commits, so writes made by the operation itself (an unequip's

@@ -1,4 +1,4 @@
-#include "game/ui/item_icons.h"
+#include "game/screens/item_icons.h"
 
 #include <algorithm>
 #include <cmath>

@@ -39,6 +39,8 @@ public:
     static void Release(const sw::Component* provider) {
         if (Slot().Get() == provider) Slot() = nullptr;
     }
+    // The component behind the link (to hold it as a weak handle), or null.
+    static sw::Component* Provider() { return Slot().Get(); }
 
 private:
     static sw::Ref<sw::Component>& Slot() {

@@ -1,9 +1,7 @@
-#include "game/progress/progress_checkpoint.h"
+#include "game/shared/progress_checkpoint.h"
 
-#include "game/equipment/equipment_manager.h"
-#include "game/equipment/upgrade_manager.h"
-#include "game/progress/level_manager.h"
-#include "game/progress/player_character.h"
+#include <array>
+
 #include "game/shared/player_prefs.h"
 
 namespace game {
@@ -12,7 +10,10 @@ int g_depth = 0;
 bool g_requested = false;
 sw::PrefStore* g_store = nullptr;  // the store the outermost scope opened its transaction on
 int g_runs = 0;
+std::array<void (*)(), static_cast<int>(ProgressCheckpoint::Saver::Count)> g_savers{};
 }  // namespace
+
+void ProgressCheckpoint::SetSaver(Saver which, void (*save)()) { g_savers[static_cast<int>(which)] = save; }
 
 ProgressCheckpoint::Scope::Scope() {
     if (g_depth++ == 0) {
@@ -41,10 +42,8 @@ void ProgressCheckpoint::Request() {
 void ProgressCheckpoint::Run() {
     ++g_runs;
     sw::PrefBatch batch(PlayerPrefs::Store());
-    if (LevelManager* levels = LevelManager::Instance()) levels->Save();
-    if (PlayerCharacter* profile = PlayerCharacter::INSTANCE()) profile->Save();
-    if (EquipmentManager* equipment = EquipmentManager::Instance()) equipment->Save();
-    if (UpgradeManager* upgrade = UpgradeManager::Instance()) upgrade->Save();
+    for (void (*save)() : g_savers)
+        if (save) save();
 }
 
 int ProgressCheckpoint::RunCount() { return g_runs; }

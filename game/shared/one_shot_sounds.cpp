@@ -1,4 +1,4 @@
-#include "game/progress/one_shot_sounds.h"
+#include "game/shared/one_shot_sounds.h"
 
 namespace game {
 namespace {

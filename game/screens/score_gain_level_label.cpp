@@ -1,4 +1,4 @@
-#include "game/ui/score_gain_level_label.h"
+#include "game/screens/score_gain_level_label.h"
 
 #include "game/equipment/upgrade_manager.h"
 
