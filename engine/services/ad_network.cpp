@@ -49,14 +49,15 @@ void AdNetwork::InitializeSdk() {
 
 void AdNetwork::LoadRewardedAd(std::string_view adUnit) {
     ++loadsRequested_;
-    ServiceLog::Note("ads", "LoadRewardedAd");
+    // Each request carries the consent flag in force, as the SDK sends it.
+    ServiceLog::Note("ads", "LoadRewardedAd", EventParams().Set("consent", consent_));
     loads_.push_back({clock_ + behaviour.loadLatency, std::string(adUnit)});
 }
 
 bool AdNetwork::IsRewardedAdReady(std::string_view adUnit) const { return ready_ && readyUnit_ == adUnit; }
 
 void AdNetwork::ShowRewardedAd(std::string_view adUnit) {
-    ServiceLog::Note("ads", "ShowRewardedAd");
+    ServiceLog::Note("ads", "ShowRewardedAd", EventParams().Set("consent", consent_));
     std::string unit(adUnit);
     if (video_.showing) return;  // one video at a time; the request is dropped as a real SDK does
     if (behaviour.failNextShow || !IsRewardedAdReady(adUnit)) {

@@ -10,6 +10,9 @@
 // Fill rate, failures and latencies are settable, so tests and the autoplay
 // player can drive every path. Reports arrive on the main thread from Tick().
 //
+// Every call is recorded in services.jsonl; a load or show request with the
+// user-consent flag it goes out under.
+//
 // The SDK key is kept only to answer IsKeySet(); it is never logged.
 #pragma once
 

@@ -26,6 +26,7 @@ void DovirAdManager::Reflect(sw::Reflector& r) {
 
 void DovirAdManager::Awake() {
     INSTANCE = this;
+    GDPRSettings::OnConsentUpdated().Subscribe(this, &DovirAdManager::OnConsentUpdated);
     OpenLoadingCover();
     sw::AdNetwork& ads = sw::AdNetwork::Shared();
     sw::Ref<DovirAdManager> self(this);
@@ -59,6 +60,7 @@ void DovirAdManager::OpenLoadingCover() {
 }
 
 void DovirAdManager::OnDestroy() {
+    GDPRSettings::OnConsentUpdated().Unsubscribe(this, &DovirAdManager::OnConsentUpdated);
     if (INSTANCE.Get() != this) return;
     sw::AdNetwork& ads = sw::AdNetwork::Shared();
     ads.SetSdkInitializedHandler(nullptr);
@@ -68,7 +70,7 @@ void DovirAdManager::OnDestroy() {
 
 void DovirAdManager::OnSdkInitialized(const sw::AdSdkConfiguration& config) {
     GDPRSettings::SetGDPRState(config.consentDialogState);
-    if (GDPRSettings::DoesGDPRApply() && GDPRSettings::ShouldShowGDPROnStartUp())
+    if (GDPRSettings::ShouldAskAtStartUp())
         StartCoroutine(SetupAdsAndCallbacksDelayed());
     else
         SetupAdsAndCallbacks();
@@ -95,6 +97,13 @@ void DovirAdManager::SetupAdsAndCallbacks() {
     sw::AdNetwork::Shared().SetHasUserConsent(GDPRSettings::AdsConsentToShare());
     SetupCallbacks();
     LoadRewarded();
+}
+
+// A decision made while the ads run (the lock button in the menu) reaches the
+// network at once. One made in the start-up dialog is passed on when the ads
+// are set up, a frame later.
+void DovirAdManager::OnConsentUpdated() {
+    if (adsSetUp_) sw::AdNetwork::Shared().SetHasUserConsent(GDPRSettings::AdsConsentToShare());
 }
 
 void DovirAdManager::SetupCallbacks() {

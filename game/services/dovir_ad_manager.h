@@ -15,7 +15,9 @@
 //
 // Consent reaching the network: "granted" only where the player granted it
 // (see GDPRSettings::AdsConsentToShare); before the network has said whether
-// the rules apply, only a decision on record counts.
+// the rules apply, only a decision on record counts. A decision stored while
+// the game runs is passed on at once. The start-up dialog opens only where
+// the rules apply and no decision is on record.
 #pragma once
 
 #include <functional>
@@ -57,6 +59,7 @@ public:
 
 private:
     void OnSdkInitialized(const sw::AdSdkConfiguration& config);
+    void OnConsentUpdated();
     sw::Routine SetupAdsAndCallbacksDelayed();
     void OpenLoadingCover();
     void OnRewardedLoaded();

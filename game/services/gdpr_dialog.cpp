@@ -67,8 +67,14 @@ void GDPRDialog::AddRows(const GDPRAsset* list, sw::GameObject* parent) {
 void GDPRDialog::Start() {
     AddRows(_adsPolicies, _parentForGDPRNetworks.Get());
     AddRows(_analyticsPolicies, _parentForGDPRAnalytics.Get());
-    if (UIToggle* t = _toggleAnalytics.Get()) t->SetToggle(GDPRSettings::HasAcceptedAnalytics());
-    if (UIToggle* t = _toggleAds.Get()) t->SetToggle(GDPRSettings::HasAcceptedAds());
+    ShowRecordedSwitches();
+}
+
+// The stored defaults read as granted, so the switches follow only what the
+// player granted: on a fresh profile both start off.
+void GDPRDialog::ShowRecordedSwitches() {
+    if (UIToggle* t = _toggleAnalytics.Get()) t->SetToggle(GDPRSettings::PlayerGrantedAnalytics());
+    if (UIToggle* t = _toggleAds.Get()) t->SetToggle(GDPRSettings::PlayerGrantedAds());
 }
 
 void GDPRDialog::Open(bool isFromStartup) {
@@ -77,6 +83,7 @@ void GDPRDialog::Open(bool isFromStartup) {
 }
 
 void GDPRDialog::OnOpened() {
+    ShowRecordedSwitches();
     GoToPage(0);
     if (!isOpenFromStartup && !GDPRSettings::HasAcceptedAll()) GoToPage(2);
     isOpenFromStartup = false;
@@ -96,6 +103,11 @@ void GDPRDialog::GoToPage(int index) {
 
 void GDPRDialog::AcceptAll() {
     GDPRSettings::Apply(true, true);
+    Close();
+}
+
+void GDPRDialog::RefuseAll() {
+    GDPRSettings::Apply(false, false);
     Close();
 }
 
@@ -123,6 +135,21 @@ void GDPRDialog::ForgetMeConfirmed() { GDPRSettings::ConfirmForgetMe(); }
 
 // ---------------------------------------------------------------- banner
 
+void GDPRBanner::Reflect(sw::Reflector& r) {
+    r("_label", _label);
+    r("_adsOffText", _adsOffText);
+    r("_analyticsOffText", _analyticsOffText);
+    r("_bothOffText", _bothOffText);
+}
+
+const std::string& GDPRBanner::TextFor(bool adsOn, bool analyticsOn) const {
+    static const std::string kNothingOff;
+    if (!adsOn && !analyticsOn) return _bothOffText;
+    if (!adsOn) return _adsOffText;
+    if (!analyticsOn) return _analyticsOffText;
+    return kNothingOff;
+}
+
 void GDPRBanner::Awake() {
     gameObject()->SetActive(false);
     GDPRSettings::OnInitialized().Subscribe(this, &GDPRBanner::Refresh);
@@ -134,7 +161,11 @@ void GDPRBanner::OnDestroy() {
     GDPRSettings::OnConsentUpdated().Unsubscribe(this, &GDPRBanner::Refresh);
 }
 
-void GDPRBanner::Refresh() { gameObject()->SetActive(!GDPRSettings::HasAcceptedAll()); }
+void GDPRBanner::Refresh() {
+    const std::string& text = TextFor(GDPRSettings::AdsConsentToShare(), GDPRSettings::AnalyticsConsentToShare());
+    if (sw::Text* label = _label.Get(); label && !text.empty()) label->text = text;
+    gameObject()->SetActive(!text.empty());
+}
 
 // ---------------------------------------------------------------- hide where it does not apply
 
@@ -143,6 +174,6 @@ void GDPRHideIfNotApplies::OnEnable() { Check(); }
 void GDPRHideIfNotApplies::OnDestroy() {
     GDPRSettings::OnInitialized().Unsubscribe(this, &GDPRHideIfNotApplies::Check);
 }
-void GDPRHideIfNotApplies::Check() { gameObject()->SetActive(GDPRSettings::DoesGDPRApply()); }
+void GDPRHideIfNotApplies::Check() { gameObject()->SetActive(GDPRSettings::MayAskForConsent()); }
 
 }  // namespace game

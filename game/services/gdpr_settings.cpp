@@ -23,6 +23,10 @@ RunState& Run() {
 bool ReadFlag(std::string_view key) { return PlayerPrefs::GetInt(key, 1) == 1; }
 void WriteFlag(std::string_view key, bool value) { PlayerPrefs::SetInt(key, value ? 1 : 0); }
 
+// Not determined counts as "may apply": only a region known to be outside the
+// rules lets the stored defaults through.
+bool KnownNotToApply() { return Run().state == sw::ConsentDialogState::DoesNotApply; }
+
 }  // namespace
 
 sw::ConsentDialogState GDPRSettings::GDPRState() { return Run().state; }
@@ -50,7 +54,7 @@ void GDPRSettings::Apply(bool acceptAnalytics, bool acceptAds) {
         sw::PrefBatch batch(PlayerPrefs::Store());
         SetHasAcceptedAnalytics(acceptAnalytics);
         SetHasAcceptedAds(acceptAds);
-        SetShouldShowGDPROnStartUp(!HasAcceptedAll());
+        SetShouldShowGDPROnStartUp(false);
     }
     OnConsentUpdated().Raise();
 }
@@ -58,15 +62,26 @@ void GDPRSettings::Apply(bool acceptAnalytics, bool acceptAds) {
 void GDPRSettings::ConfirmForgetMe() { OnForgetMeConfirmed().Raise(); }
 
 // Only Apply writes the consent keys, so a key that exists is a decision.
+bool GDPRSettings::IsDecisionOnRecord() {
+    return PlayerPrefs::HasKey(PrefKeys::kHasAcceptedAds) && PlayerPrefs::HasKey(PrefKeys::kHasAcceptedAnalytics);
+}
 bool GDPRSettings::PlayerGrantedAds() {
     return PlayerPrefs::HasKey(PrefKeys::kHasAcceptedAds) && HasAcceptedAds();
 }
 bool GDPRSettings::PlayerGrantedAnalytics() {
     return PlayerPrefs::HasKey(PrefKeys::kHasAcceptedAnalytics) && HasAcceptedAnalytics();
 }
-bool GDPRSettings::AdsConsentToShare() { return DoesGDPRApply() ? PlayerGrantedAds() : HasAcceptedAds(); }
+bool GDPRSettings::AdsConsentToShare() { return KnownNotToApply() ? HasAcceptedAds() : PlayerGrantedAds(); }
 bool GDPRSettings::AnalyticsConsentToShare() {
-    return DoesGDPRApply() ? PlayerGrantedAnalytics() : HasAcceptedAnalytics();
+    return KnownNotToApply() ? HasAcceptedAnalytics() : PlayerGrantedAnalytics();
+}
+
+bool GDPRSettings::ShouldAskAtStartUp() {
+    return DoesGDPRApply() && ShouldShowGDPROnStartUp() && !IsDecisionOnRecord();
+}
+// Before the network reports, the state reads "not determined" in every region.
+bool GDPRSettings::MayAskForConsent() {
+    return DoesGDPRApply() || (IsInitialized() && Run().state == sw::ConsentDialogState::Unknown);
 }
 
 sw::Event<>& GDPRSettings::OnInitialized() { return ConsentStartup::OnInitialized(); }

@@ -13,6 +13,7 @@ namespace game {
 
 void AdjustInitializer::Awake() {
     GDPRSettings::OnInitialized().Subscribe(this, &AdjustInitializer::OnConsentInitialized);
+    GDPRSettings::OnConsentUpdated().Subscribe(this, &AdjustInitializer::OnConsentUpdated);
     GDPRSettings::OnForgetMeConfirmed().Subscribe(this, &AdjustInitializer::OnForgetMeConfirmed);
 }
 
@@ -33,11 +34,18 @@ void AdjustInitializer::Start() {
 
 void AdjustInitializer::OnDestroy() {
     GDPRSettings::OnInitialized().Unsubscribe(this, &AdjustInitializer::OnConsentInitialized);
+    GDPRSettings::OnConsentUpdated().Unsubscribe(this, &AdjustInitializer::OnConsentUpdated);
     GDPRSettings::OnForgetMeConfirmed().Unsubscribe(this, &AdjustInitializer::OnForgetMeConfirmed);
 }
 
 void AdjustInitializer::OnConsentInitialized() {
     sw::Attribution::Shared().SetEnabled(GDPRSettings::AnalyticsConsentToShare());
+}
+
+// A decision made while the game runs switches the service at once; one made
+// in the start-up dialog is applied when consent start-up finishes.
+void AdjustInitializer::OnConsentUpdated() {
+    if (GDPRSettings::IsInitialized()) OnConsentInitialized();
 }
 
 void AdjustInitializer::OnForgetMeConfirmed() { sw::Attribution::Shared().GdprForgetMe(); }

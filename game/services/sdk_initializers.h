@@ -2,11 +2,12 @@
 //
 // AdjustInitializer starts the attribution service (production environment,
 // info log level, sending in the background) once before the first frame and
-// connects it to consent: when consent start-up finishes it is enabled only
-// with the analytics consent, and the player's forget-me request is passed on.
-// Where the consent rules apply nothing counts as granted before the player
-// decided, so a player with no grant on record starts with the service held
-// disabled until consent start-up settles it.
+// connects it to consent: when consent start-up finishes, and again whenever
+// the player changes the choice, it is enabled only with the analytics
+// consent; the player's forget-me request is passed on. Unless the region is
+// known to be outside the consent rules nothing counts as granted before the
+// player decided, so a player with no grant on record starts with the service
+// held disabled until consent start-up settles it.
 //
 // FirebaseInitializer runs the analytics service's dependency check and keeps
 // its default app; FacebookInitializer initialises the social service whose
@@ -26,6 +27,7 @@ public:
 
 private:
     void OnConsentInitialized();
+    void OnConsentUpdated();
     void OnForgetMeConfirmed();
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "game/services/gdpr_settings.h"
 
 namespace game {
 
@@ -20,6 +21,11 @@ sw::EventParams Vedizavized::LevelParams(int levelId, const ITrackedLevel* level
 void Vedizavized::Send(std::string_view name, const sw::EventParams& params) {
     sw::SocialEvents* channel = sw::SocialEvents::Shared();
     if (!channel) return;
+    // The social service is one of the analytics partners the player may refuse.
+    if (!GDPRSettings::AnalyticsConsentToShare()) {
+        sw::Log::Debug("analytics: " + std::string(name) + " not sent: no analytics consent");
+        return;
+    }
     if (!channel->LogAppEvent(name, params)) sw::Log::Debug("analytics: " + std::string(name) + " was not logged");
 }
 

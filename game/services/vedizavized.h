@@ -2,7 +2,10 @@
 // parameter map) and hands it to the social service's app-event channel
 // (engine/services, a JSON-lines log in the data folder). Every operation
 // swallows its own failures, so analytics can never interrupt play; with no
-// channel installed the events go nowhere.
+// channel installed the events go nowhere. The social service is one of the
+// analytics partners of the consent dialog: an event goes out only with the
+// analytics consent to share (GDPRSettings::AnalyticsConsentToShare), so
+// where the consent rules apply, or may apply, it needs the player's grant.
 //
 //   "levelStarted", "levelStartedWithTap", "levelRestarted", "levelCompleted",
 //   "levelFailed": {"levelId": index, "realId": asset id, "isSpecial": bool}

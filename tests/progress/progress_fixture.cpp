@@ -12,6 +12,7 @@
 #include "game/progress/level_events.h"
 #include "game/progress/level_manager.h"
 #include "game/progress/progress_types.h"
+#include "game/services/gdpr_settings.h"
 #include "game/shared/player_prefs.h"
 
 namespace game::testing {
@@ -152,10 +153,13 @@ ProgressTest::ProgressTest() {
     auto events = sw::SocialEvents::Open(dataDir, &error);
     EXPECT_TRUE(events) << error;
     sw::SocialEvents::InstallShared(std::move(events));
+    // A player outside the consent regions: the events go out without a decision.
+    GDPRSettings::SetGDPRState(sw::ConsentDialogState::DoesNotApply);
 }
 
 ProgressTest::~ProgressTest() {
     sw::SocialEvents::InstallShared(nullptr);
+    GDPRSettings::ResetRunState();
     std::filesystem::remove_all(dataDir);
     content.reset();
     world_.reset();

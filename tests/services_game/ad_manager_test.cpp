@@ -75,7 +75,8 @@ TEST_F(AdManagerTest, InAConsentRegionTheNetworkHearsGrantedOnlyAfterThePlayersO
     } cases[] = {
         {"shade", false, false},      // closed without a decision
         {"acceptAll", true, true},
-        {"adsOff", false, true},      // analytics on, ads off, confirmed on page 3
+        {"refuseAll", false, false},
+        {"adsOff", false, true},      // only analytics switched on, confirmed on page 3
         {"analyticsOff", true, false},
     };
     for (const Case& c : cases) {
@@ -92,9 +93,11 @@ TEST_F(AdManagerTest, InAConsentRegionTheNetworkHearsGrantedOnlyAfterThePlayersO
             shade->GetComponent<sw::Button>()->Press();
         } else if (how == "acceptAll") {
             Press(consent->gameObject(), "Page0/AcceptAll");
+        } else if (how == "refuseAll") {
+            Press(consent->gameObject(), "Page0/RefuseAll");
         } else {
             consent->GoToPage(1);
-            Press(consent->gameObject(), how == "adsOff" ? "Page1/Ads/Switch/On" : "Page1/Analytics/Switch/On");
+            Press(consent->gameObject(), how == "adsOff" ? "Page1/Analytics/Switch/Off" : "Page1/Ads/Switch/Off");
             Press(consent->gameObject(), "Page1/Save");
             Press(consent->gameObject(), "Page3/Keep");
         }
@@ -111,16 +114,19 @@ TEST_F(AdManagerTest, InAConsentRegionTheNetworkHearsGrantedOnlyAfterThePlayersO
     }
 }
 
-TEST_F(AdManagerTest, OutsideConsentRegionsAdsAreSetUpAtOnceWithTheStoredAdConsent) {
+// Where the rules do not apply the stored defaults hold; where the network
+// cannot tell, nothing counts as granted but a grant on record.
+TEST_F(AdManagerTest, WithoutTheQuestionAdsAreSetUpAtOnceWithTheConsentToShare) {
     struct Case {
         sw::ConsentDialogState region;
         int storedAds;  // -1: never written
         bool expected;
     } cases[] = {
         {sw::ConsentDialogState::DoesNotApply, -1, true},
-        {sw::ConsentDialogState::Unknown, -1, true},
+        {sw::ConsentDialogState::Unknown, -1, false},
         {sw::ConsentDialogState::DoesNotApply, 0, false},
         {sw::ConsentDialogState::Unknown, 1, true},
+        {sw::ConsentDialogState::Unknown, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.region) * 10 + c.storedAds);
@@ -137,6 +143,9 @@ TEST_F(AdManagerTest, OutsideConsentRegionsAdsAreSetUpAtOnceWithTheStoredAdConse
         EXPECT_FALSE(cover->IsOpen());
         EXPECT_EQ(network.LoadsRequested(), 1);
         EXPECT_EQ(network.HasUserConsent(), c.expected);
+        if (!c.expected) {
+            EXPECT_FALSE(ContainsGranted());
+        }
     }
 }
 
@@ -148,15 +157,64 @@ TEST_F(AdManagerTest, APlayerWhoAcceptedEverythingBeforeIsNotAskedAndGrantsFromT
     EXPECT_EQ(network.ConsentHistory(), (std::vector<bool>{true, true}));
 }
 
-TEST_F(AdManagerTest, APlayerWhoRefusedBeforeIsAskedAgainAndKeepsRefusingUntilTheyChange) {
-    GDPRSettings::Apply(true, false);
+// A decision either way is respected at start-up, also one stored by an
+// earlier version that still asked again after a refusal.
+TEST_F(AdManagerTest, APlayerWhoDecidedIsNotAskedAgainAndTheirDecisionIsPassedOn) {
+    struct Case {
+        bool analytics, ads, oldFlag;
+    } cases[] = {{true, false, false}, {false, false, false}, {false, true, true}, {true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.analytics) + std::to_string(c.ads) + std::to_string(c.oldFlag));
+        NewRun();
+        store.DeleteAll();
+        GDPRSettings::Apply(c.analytics, c.ads);
+        if (c.oldFlag) store.SetInt(PrefKeys::kShouldShowGdprOnStartup, 1);
+        StartAndWaitForTheNetwork(sw::ConsentDialogState::Applies);
+        EXPECT_FALSE(consent->IsOpen());
+        ASSERT_TRUE(ads->AdsReady());
+        EXPECT_EQ(network.ConsentHistory(), (std::vector<bool>{c.ads, c.ads}));
+        EXPECT_EQ(sw::Attribution::Shared().IsEnabled(), c.analytics);
+    }
+}
+
+// Withdrawing (or granting again) from the lock button reaches the partners
+// in the same run: the network's next request carries the new flag.
+TEST_F(AdManagerTest, AChangeFromTheMenuReachesTheNetworkAndAttributionAtOnce) {
     StartAndWaitForTheNetwork(sw::ConsentDialogState::Applies);
-    ASSERT_TRUE(consent->IsOpen());
-    EXPECT_TRUE(PageShown(0));
-    dialogs->TryCloseTop(true);
-    Step();
-    EXPECT_EQ(network.ConsentHistory(), (std::vector<bool>{false, false}));
-    EXPECT_TRUE(sw::Attribution::Shared().IsEnabled());  // analytics was granted by the player
+    Press(consent->gameObject(), "Page0/AcceptAll");
+    ASSERT_TRUE(StepUntil([&] { return network.IsRewardedAdReady(DovirAdManager::ID_REWARDED()); }, 2.0));
+    sw::Attribution& attribution = sw::Attribution::Shared();
+    ASSERT_TRUE(network.HasUserConsent());
+    ASSERT_TRUE(attribution.IsEnabled());
+
+    struct Case {
+        std::vector<const char*> taps;  // from the menu's lock button on
+        bool ads, analytics;
+    } cases[] = {
+        {{"Page0/Manage", "Page1/Ads/Switch/On", "Page1/Save", "Page3/Keep"}, false, true},
+        {{"Page2/AcceptAll"}, true, true},
+        {{"Page0/Manage", "Page1/Analytics/Switch/On", "Page1/Save", "Page3/Keep"}, true, false},
+        {{"Page2/Manage", "Page1/Analytics/Switch/Off", "Page1/Save"}, true, true},
+        {{"Page0/RefuseAll"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.taps.back());
+        consent->Open(false);
+        Step();
+        for (const char* tap : c.taps) Press(consent->gameObject(), tap);
+        EXPECT_FALSE(consent->IsOpen());
+        EXPECT_EQ(network.HasUserConsent(), c.ads);  // before another frame has run
+        EXPECT_EQ(attribution.IsEnabled(), c.analytics);
+        EXPECT_NE(ServiceCalls("ads", "SetHasUserConsent").back().find(c.ads ? "true" : "false"), std::string::npos);
+
+        ads->ShowRewarded([](bool) {});
+        network.CloseVideo();
+        const std::string flag = std::string("\"consent\":") + (c.ads ? "true" : "false");
+        EXPECT_NE(ServiceCalls("ads", "ShowRewardedAd").back().find(flag), std::string::npos);
+        EXPECT_NE(ServiceCalls("ads", "LoadRewardedAd").back().find(flag), std::string::npos);
+        ASSERT_TRUE(StepUntil([&] { return network.IsRewardedAdReady(DovirAdManager::ID_REWARDED()); }, 2.0));
+        StepReal(0.4);  // the dialog's close has finished
+    }
 }
 
 TEST_F(AdManagerTest, AStartupDialogClosedWithoutADecisionOpensAgainAtTheNextStart) {

@@ -38,6 +38,7 @@ TEST_F(InitializersTest, AttributionStartsInProductionBeforeTheFirstFrameAndFoll
         {sw::ConsentDialogState::Applies, 1, true, true},
         {sw::ConsentDialogState::Applies, 0, false, false},
         {sw::ConsentDialogState::Unknown, 1, true, true},
+        {sw::ConsentDialogState::Unknown, -1, false, false},      // not known to be outside the rules
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.region) * 10 + c.storedAnalytics);
@@ -59,27 +60,50 @@ TEST_F(InitializersTest, AttributionStartsInProductionBeforeTheFirstFrameAndFoll
     }
 }
 
-TEST_F(InitializersTest, WithAnalyticsRefusedLevelEventsStillReachTheSocialLogAndAttributionIsDisabledOnInit) {
-    GDPRSettings::Apply(false, true);
-    network.regionState = sw::ConsentDialogState::Applies;
-    BuildStartupScene();
-    ASSERT_TRUE(StepUntil([&] { return consent->IsOpen(); }, 2.0));
-    dialogs->TryCloseTop(true);  // the player keeps the refusal
-    Step();
-    ASSERT_TRUE(GDPRSettings::IsInitialized());
-    EXPECT_FALSE(attribution.IsEnabled());
-    ASSERT_FALSE(ServiceCalls("attribution", "SetEnabled").empty());
-    EXPECT_NE(ServiceCalls("attribution", "SetEnabled").back().find("\"enabled\":false"), std::string::npos);
+// The social service is an analytics partner: where the rules apply, or may
+// apply, the game's events need the player's analytics grant, and a
+// withdrawal stops them at once.
+TEST_F(InitializersTest, TheGamesEventsReachTheSocialLogOnlyWithTheAnalyticsConsentToShare) {
+    using S = sw::ConsentDialogState;
+    struct Case {
+        S region;
+        int storedAnalytics;  // -1: never decided
+        bool sent;
+    } cases[] = {
+        {S::Applies, -1, false}, {S::Applies, 0, false}, {S::Applies, 1, true},  {S::Unknown, -1, false},
+        {S::Unknown, 1, true},   {S::DoesNotApply, -1, true}, {S::DoesNotApply, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.region) * 10 + c.storedAnalytics);
+        NewRun();
+        store.DeleteAll();
+        std::filesystem::remove(dataDir / sw::SocialEvents::kFileName);
+        std::string error;
+        sw::SocialEvents::InstallShared(sw::SocialEvents::Open(dataDir, &error));
+        if (c.storedAnalytics >= 0) GDPRSettings::Apply(c.storedAnalytics == 1, true);
+        network.regionState = c.region;
+        BuildStartupScene();
+        ASSERT_TRUE(StepUntil([&] { return GDPRSettings::IsInitialized() || consent->IsOpen(); }, 2.0));
+        if (consent->IsOpen()) dialogs->TryCloseTop(true);  // closed without a decision
+        Step();
+        ASSERT_TRUE(GDPRSettings::IsInitialized());
+        EXPECT_EQ(attribution.IsEnabled(), c.sent);
 
-    Vedizavized::TrackLevelStarted(3, nullptr);
-    Vedizavized::TrackLevelCompleted(3, nullptr);
-    const sw::SocialEventLog events = sw::ReadSocialEventLog(dataDir / sw::SocialEvents::kFileName);
-    EXPECT_TRUE(events.errors.empty());
-    ASSERT_EQ(events.events.size(), 2u);
-    EXPECT_EQ(events.events[0].name, "levelStarted");
-    EXPECT_EQ(events.events[1].name, "levelCompleted");
-    EXPECT_EQ(events.events[0].params, sw::EventParams().Set("levelId", 3));
-    EXPECT_TRUE(sw::SocialEvents::Shared()->IsInitialized());
+        Vedizavized::TrackLevelStarted(3, nullptr);
+        Vedizavized::TrackUpgradeCharacter(2);
+        const sw::SocialEventLog events = sw::ReadSocialEventLog(dataDir / sw::SocialEvents::kFileName);
+        EXPECT_TRUE(events.errors.empty());
+        ASSERT_EQ(events.events.size(), c.sent ? 2u : 0u);
+        if (!c.sent) continue;
+        EXPECT_EQ(events.events[0].name, "levelStarted");
+        EXPECT_EQ(events.events[0].params, sw::EventParams().Set("levelId", 3));
+        EXPECT_TRUE(sw::SocialEvents::Shared()->IsInitialized());
+
+        GDPRSettings::Apply(false, true);  // withdrawn from the menu
+        EXPECT_FALSE(attribution.IsEnabled());
+        Vedizavized::TrackLevelCompleted(3, nullptr);
+        EXPECT_EQ(sw::ReadSocialEventLog(dataDir / sw::SocialEvents::kFileName).events.size(), 2u);
+    }
 }
 
 TEST_F(InitializersTest, ForgetMeFromTheDialogSendsTheAttributionRequest) {
