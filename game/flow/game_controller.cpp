@@ -36,6 +36,9 @@ constexpr ComboEntry kCombos[] = {
     {"HEXA KILL", 100}, {"SEPTA KILL", 110}, {"OCTA KILL", 120},   {"RAMPAGE", 150},
 };
 
+constexpr const char* kNextLabel = "NEXT";
+constexpr const char* kRetryLabel = "RETRY";
+
 // Analytics never interrupt the flow: any failure inside a report is swallowed.
 template <class F>
 void Guarded(F&& report) {
@@ -173,6 +176,8 @@ void GameController::Reflect(sw::Reflector& r) {
     r("_cancelAndRestartRuntimeUIObject", _cancelAndRestartRuntimeUIObject);
     r("_coinsUIObject", _coinsUIObject);
     r("_tutorialUIObject", _tutorialUIObject);
+    r("_menuNextLabel", _menuNextLabel);
+    r("_menuLevelLabel", _menuLevelLabel);
 }
 
 const LevelAsset* GameController::CurrentLevelAsset() const {
@@ -182,6 +187,16 @@ const LevelAsset* GameController::CurrentLevelAsset() const {
 
 void GameController::ShowUi(sw::GameObject* go) const {
     if (go) go->SetActive(true);
+}
+
+void GameController::SetMenuNextLabel(const char* text) {
+    if (sw::Text* label = _menuNextLabel.Get()) label->text = text;
+}
+
+void GameController::ShowMenuLevelName() {
+    sw::Text* label = _menuLevelLabel.Get();
+    LevelManager* lm = LevelManager::Instance();
+    if (label && lm) label->text = lm->PlaceName(lm->GetCurrentLevelAsset());
 }
 
 void GameController::FadeGraphic(sw::GameObject* go, float alpha, float duration) const {
@@ -269,6 +284,7 @@ void GameController::ChangeState(GameState state) {
 
     switch (state) {
         case GameState::Menu:
+            ShowMenuLevelName();
             ShowUi(_titleUIObject.Get());
             ShowUi(_coinsUIObject.Get());
             break;
@@ -298,14 +314,25 @@ void GameController::ChangeState(GameState state) {
             ShowUi(_scoreUIObject.Get());
             ShowUi(_cancelAndRestartRuntimeUIObject.Get());
             break;
-        case GameState::Results:
-            if (ScoreManager* score = ScoreManager::INSTANCE()) score->ToResult();
+        case GameState::Results: {
+            // One star count for the whole result: the meter's marks passed
+            // (none after a loss) are what the panel shows and the save keeps.
+            int stars = 0;
+            if (ScoreManager* score = ScoreManager::INSTANCE()) {
+                score->ToResult(_lastResultWon);
+                stars = score->ResultStars(_lastResultWon);
+            }
+            if (IResultScreen* screen = FindImplementation<IResultScreen>(_resultsUIObject.Get()))
+                screen->State(_lastResultWon, stars);
             ShowUi(_scoreUIObject.Get());
             ShowUi(_coinsUIObject.Get());
             ShowUi(_resultsUIObject.Get());
             FocusCharacter();
+            // After a loss the menu offers the same level again, as a retry.
             ActivateNextButton();
+            SetMenuNextLabel(_lastResultWon ? kNextLabel : kRetryLabel);
             break;
+        }
         case GameState::PostResults:
             if (ScoreManager* score = ScoreManager::INSTANCE()) score->ClearScore();
             break;
@@ -333,10 +360,21 @@ void GameController::RunLevelPreview() {
         if (TargetCharacterBase* target = t.Get())
             if (IAnimationTriggers* anim = FindImplementation<IAnimationTriggers>(target->gameObject()))
                 anim->TriggerAnimation("Taunt");
+    // The preview shows a level the first time it is played in a row; a
+    // restart or retry of it goes from wherever the camera is straight to
+    // behind the player, so the next throw is in hand at once.
+    const LevelAsset* level = CurrentLevelAsset();
+    const bool replay = level && level == _previewedLevel;
+    _previewedLevel = level;
     CameraHandler* cam = CamHandler();
+    if (!cam) return;
+    if (replay) {
+        cam->TweenLevelPreview(_behindPlayerCharacter.Get(), kReplayPreviewSeconds);
+        return;
+    }
     sw::Transform* start = _levelPreviewStart.Get();
-    if (cam && start) cam->transform()->SetPositionAndRotation(start->position(), start->rotation());
-    if (cam) cam->TweenLevelPreview(_behindPlayerCharacter.Get(), 4.0f);
+    if (start) cam->transform()->SetPositionAndRotation(start->position(), start->rotation());
+    cam->TweenLevelPreview(_behindPlayerCharacter.Get(), kPreviewSeconds);
 }
 
 void GameController::NewFlyingObject() {
@@ -478,8 +516,7 @@ void GameController::ShowResults(bool win) {
     if (win) OneShotSounds::PlaySFX(_winStinger, 1.0f, 1.0f);
     if (PlayerCharacter* pc = PlayerCharacter::INSTANCE()) pc->PlayAnimation(win ? 1 : 2, 0.0f);
     if (IMissMarkers* fails = Link<IMissMarkers>::Get()) fails->ResetFails();
-    if (IResultScreen* screen = FindImplementation<IResultScreen>(_resultsUIObject.Get()))
-        screen->State(win, _attempts);
+    _lastResultWon = win;
     ChangeState(GameState::Results);
 }
 
