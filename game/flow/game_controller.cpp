@@ -262,6 +262,8 @@ void GameController::LevelInit(GameLevel* level) {
     _targets = level->Targets();
     _targetsRemaining = static_cast<int>(_targets.size());
     _attempts = level->NumberOfAttempts();
+    // A (re)started level's miss row: one empty box per attempt.
+    if (IMissMarkers* fails = Link<IMissMarkers>::Get()) fails->SetAttempts(_attempts);
     _weaponOffset = level->WeaponOffset();
     _playArea = level->PlayArea();
     _behindPlayerCharacter = level->BehindPlayerCharacter();
@@ -280,7 +282,13 @@ void GameController::ChangeState(GameState state) {
     sw::Log::Debug(std::string("Switching to state: ") + GameStateName(state));
     for (const auto& ui : _uiObjects)
         if (sw::GameObject* go = ui.Get()) go->SetActive(false);
-    if (IMissMarkers* fails = Link<IMissMarkers>::Get()) fails->HideFails();
+    // The miss row stays up while the player aims and the weapon flies.
+    if (IMissMarkers* fails = Link<IMissMarkers>::Get()) {
+        if (state == GameState::Prepare || state == GameState::Flying)
+            fails->ShowFails();
+        else
+            fails->HideFails();
+    }
 
     switch (state) {
         case GameState::Menu:
