@@ -1,0 +1,211 @@
+// The shipped campaign played as a player meets it: the real game scene and
+// stages, driven by pointer timelines and button clicks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/render/camera.h"
+#include "engine/ui/ui.h"
+#include "game/flight/flying_object.h"
+#include "game/flow/game_controller.h"
+#include "game/flow/game_level.h"
+#include "game/progress/level_asset.h"
+#include "game/progress/level_manager.h"
+#include "game/progress/result_screen.h"
+#include "game/progress/score_manager.h"
+#include "game/screens/levels_dialog.h"
+#include "game/targets/fail_markers.h"
+#include "tests/scene/shipped_game.h"
+
+namespace shipped {
+namespace {
+
+using game::GameState;
+
+class ShippedPlay : public ShippedGame {
+protected:
+    // Once shown, the steering tutorial never pauses again: most cases start past it.
+    void SkipTutorial() { store.SetInt("tutorial", 1); }
+
+    // The release of a tap launches the weapon in hand.
+    void Throw() {
+        ASSERT_TRUE(StepUntilState(GameState::Prepare));
+        Step(2);
+        Tap({0.5f, 0.3f});
+        ASSERT_EQ(State(), GameState::Flying);
+    }
+    // A throw dragged hard to the left into the arena wall.
+    void ThrowWide() {
+        Throw();
+        Play({{0.05, true, {0.5f, 0.5f}}, {0.15, true, {0.05f, 0.5f}}, {0.9, false, {0.05f, 0.5f}}});
+    }
+    // A drag that turns the flying weapon towards `target` (about its vertical
+    // axis): a quarter turn per view width of horizontal travel.
+    void SteerAt(const sw::Vector3& target) {
+        game::FlyingObject* w = Match()->CurrentFlyingObject();
+        ASSERT_NE(w, nullptr);
+        const sw::Vector3 from = w->transform()->position();
+        const float want = std::atan2(target.x - from.x, target.z - from.z) * sw::Mathf::Rad2Deg;
+        const float dx = (want - w->RotationLast().y) / 90.0f;
+        const sw::Vector2 start{0.5f - dx / 2.0f, 0.5f};
+        input->SetPointerViewport(true, start);
+        Step(1);
+        input->SetPointerViewport(true, {start.x + dx, 0.5f});
+        Step(1);
+        input->SetPointerViewport(false, {start.x + dx, 0.5f});
+        Step(1);
+    }
+    sw::Vector3 LevelPoint(const std::string& path) const {
+        sw::Transform* t = Match()->CurrentLevel()->transform()->Find(path);
+        EXPECT_NE(t, nullptr) << path;
+        return t ? t->position() : sw::Vector3(0.0f);
+    }
+    // Opens the level list, as the menu's LEVELS does.
+    void OpenLevelList() {
+        auto dialogs = world().FindObjectsOfType<game::UILevelsDialog>(true);
+        ASSERT_FALSE(dialogs.empty());
+        dialogs.front()->Open();
+        Step(2);
+    }
+    void CloseLevelList() {
+        world().FindObjectsOfType<game::UILevelsDialog>(true).front()->Close();
+        StepSeconds(0.5);
+    }
+    // Steps until the throw has been judged and the next step has come.
+    void Settle() {
+        ASSERT_TRUE(StepUntil([&] { return State() == GameState::Prepare || State() == GameState::Results; }, 12.0));
+    }
+
+    game::ResultScreen* Results() const {
+        sw::GameObject* go = Find("UI/Results");
+        return go ? go->GetComponent<game::ResultScreen>() : nullptr;
+    }
+    // The lit stars of a level's tile in the level list.
+    int TileStars(const std::string& levelId) {
+        for (game::UILevelListItem* tile : world().FindObjectsOfType<game::UILevelListItem>())
+            if (tile->_asset && tile->_asset->Id() == levelId) {
+                int lit = 0;
+                for (const auto& s : tile->_starImages)
+                    if (s.Get() && s->color == sw::Color::white()) ++lit;
+                return lit;
+            }
+        ADD_FAILURE() << "no tile for " << levelId;
+        return -1;
+    }
+    bool TileLocked(const std::string& levelId) {
+        for (game::UILevelListItem* tile : world().FindObjectsOfType<game::UILevelListItem>())
+            if (tile->_asset && tile->_asset->Id() == levelId) return tile->IsLocked();
+        ADD_FAILURE() << "no tile for " << levelId;
+        return false;
+    }
+    std::string Label(const std::string& path) const {
+        sw::GameObject* go = Find(path);
+        sw::Text* t = go ? go->GetComponent<sw::Text>() : nullptr;
+        return t ? t->text : "<none>";
+    }
+};
+
+// Level 1 won on the third throw: the panel, the save and the level list all
+// show the stars the meter lit, and the panel's words follow that count.
+TEST_F(ShippedPlay, AWinShowsSavesAndListsTheMetersStars) {
+    SkipTutorial();
+    Boot();
+    ASSERT_TRUE(Click("UI/Title/PlayButton"));
+    ThrowWide();
+    Settle();
+    ThrowWide();
+    Settle();
+    ASSERT_EQ(Match()->Attempts(), 1);
+    Throw();
+    ASSERT_TRUE(StepUntilState(GameState::Results));
+    const int meter = Score()->WonStarCount();
+    EXPECT_EQ(meter, 3);  // one kill of 50 passes all three marks of level 1
+    game::ResultScreen* panel = Results();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isWinState);
+    EXPECT_EQ(panel->starsResultCount, meter);
+    EXPECT_EQ(Label("UI/Results/ResultText"), "Awesome!");
+    EXPECT_EQ(SavedStars("training_1"), meter);
+    OpenLevelList();
+    EXPECT_EQ(TileStars("training_1"), meter);
+}
+
+// The first level teaches: its first throw, unsteered, kills its enemy.
+TEST_F(ShippedPlay, AStraightTapOnLevelOneKillsItsFirstTarget) {
+    SkipTutorial();
+    Boot();
+    ASSERT_TRUE(Click("UI/Title/PlayButton"));
+    Throw();
+    ASSERT_TRUE(StepUntilState(GameState::Results));
+    EXPECT_TRUE(Results()->isWinState);
+    EXPECT_EQ(Match()->Attempts(), 3);
+}
+
+// Level 2 lost after one kill: no stars saved, level 3 still locked, and the
+// menu offers level 2 again as a retry.
+TEST_F(ShippedPlay, ALossSavesNoStarsUnlocksNothingAndTheMenuOffersARetry) {
+    SkipTutorial();
+    Boot("training_2");
+    EXPECT_EQ(Label("UI/Title/LevelName"), "Training Pit 2/5");
+    ASSERT_TRUE(Click("UI/Title/PlayButton"));
+    // Level 2's enemies stand either side of the line: the first throw is steered at the left one.
+    Throw();
+    StepSeconds(0.1);
+    SteerAt(LevelPoint("Target1") + sw::Vector3(0, 0, 0));
+    Settle();
+    ASSERT_EQ(Match()->TargetsRemaining(), 1) << "the steered throw should have killed one enemy";
+    while (State() != GameState::Results) {
+        ThrowWide();
+        Settle();
+    }
+    EXPECT_FALSE(Results()->isWinState);
+    EXPECT_EQ(Results()->starsResultCount, 0);
+    EXPECT_EQ(SavedStars("training_2"), 0);
+    OpenLevelList();
+    EXPECT_TRUE(TileLocked("training_3"));
+    EXPECT_FALSE(TileLocked("training_2"));
+    CloseLevelList();
+
+    ASSERT_TRUE(StepUntil([&] { return Click("UI/Results/Menu"); }, 5.0));
+    ASSERT_EQ(State(), GameState::Menu);
+    EXPECT_EQ(Levels()->GetCurrentLevelAsset()->Id(), "training_2");
+    EXPECT_EQ(Label("UI/Title/NextButton/Label"), "RETRY");
+    EXPECT_EQ(Label("UI/Title/LevelName"), "Training Pit 2/5");
+    ASSERT_TRUE(Click("UI/Title/NextButton"));
+    EXPECT_EQ(Levels()->GetCurrentLevelAsset()->Id(), "training_2");
+    // The level just played: straight back to the throw.
+    EXPECT_TRUE(StepUntilState(GameState::Prepare, 1.0));
+}
+
+// A three-attempt level: three boxes, shown while aiming, empty after R, and
+// R hands the player the weapon again within a second.
+TEST_F(ShippedPlay, TheMissRowAndTheRestartButton) {
+    SkipTutorial();
+    Boot("training_2");
+    ASSERT_TRUE(Click("UI/Title/PlayButton"));
+    ASSERT_TRUE(StepUntilState(GameState::Prepare));
+    StepSeconds(0.5);
+    game::FailHolderManager* row = game::FailHolderManager::Instance();
+    ASSERT_NE(row, nullptr);
+    int active = 0;
+    for (const auto& box : row->FailHolders()) active += box->gameObject()->activeInHierarchy() ? 1 : 0;
+    EXPECT_EQ(active, 3);
+    EXPECT_GT(row->FailHolders()[0]->Images()[0]->color.a, 0.5f) << "the row is visible while aiming";
+
+    ThrowWide();
+    Settle();
+    EXPECT_TRUE(row->FailHolders()[0]->Cross()->gameObject()->activeSelf());
+    ASSERT_TRUE(Click("UI/Restart"));
+    const double pressed = sw::Time.unscaledTime;
+    ASSERT_TRUE(StepUntilState(GameState::Prepare, 1.0));
+    EXPECT_LT(sw::Time.unscaledTime - pressed, 1.0);
+    for (const auto& box : row->FailHolders()) EXPECT_FALSE(box->Cross()->gameObject()->activeSelf());
+    StepSeconds(0.3);
+    EXPECT_GT(row->FailHolders()[0]->Images()[0]->color.a, 0.5f);
+}
+
+}  // namespace
+}  // namespace shipped
