@@ -207,5 +207,31 @@ TEST_F(ShippedPlay, TheMissRowAndTheRestartButton) {
     EXPECT_GT(row->FailHolders()[0]->Images()[0]->color.a, 0.5f);
 }
 
+// The camera's hand-over from the aiming move to following the weapon is
+// continuous: no jump between two frames, on any of the arenas' stages.
+TEST_F(ShippedPlay, TheCameraNeverJumpsAtTheEndOfTheAimingMove) {
+    SkipTutorial();
+    Boot();
+    for (const char* level : {"training_1", "sand_3", "iron_2", "emperor_4"}) {
+        SCOPED_TRACE(level);
+        if (State() != GameState::Menu) {
+            Match()->BackToMenu();
+            Step(2);
+        }
+        StartFromMenu(level);
+        ASSERT_TRUE(Click("UI/Title/PlayButton"));
+        ASSERT_TRUE(StepUntilState(GameState::Prepare));
+        sw::Transform* cam = sw::Camera::main()->transform();
+        sw::Vector3 last = cam->position();
+        float largest = 0.0f;
+        for (int frame = 0; frame < 120; ++frame) {  // the 1 s move and a second after it
+            Step(1);
+            largest = std::max(largest, glm::length(cam->position() - last));
+            last = cam->position();
+        }
+        EXPECT_LT(largest, 0.3f);
+    }
+}
+
 }  // namespace
 }  // namespace shipped
