@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/render/camera.h"
+#include "engine/render/renderers.h"
 #include "engine/ui/ui.h"
 #include "game/flight/flying_object.h"
 #include "game/flow/game_controller.h"
@@ -230,6 +231,61 @@ TEST_F(ShippedPlay, TheCameraNeverJumpsAtTheEndOfTheAimingMove) {
             last = cam->position();
         }
         EXPECT_LT(largest, 0.3f);
+    }
+}
+
+// The screen rectangle around every mesh under `root` (but not under `skip`)
+// as `cam` sees it, in viewport units.
+struct ScreenBox {
+    sw::Vector2 lo{1e9f}, hi{-1e9f};
+    bool Contains(sw::Vector2 p) const { return p.x > lo.x && p.x < hi.x && p.y > lo.y && p.y < hi.y; }
+};
+ScreenBox BoxOnScreen(const sw::Camera* cam, const sw::GameObject* root, const sw::Transform* skip = nullptr) {
+    ScreenBox box;
+    for (const sw::MeshRenderer* r : root->GetComponentsInChildren<sw::MeshRenderer>()) {
+        if (skip && r->transform()->IsChildOf(skip)) continue;
+        const sw::Bounds b = r->worldBounds();
+        for (int i = 0; i < 8; ++i) {
+            const sw::Vector3 corner =
+                b.center + sw::Vector3(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f) * b.extents;
+            const sw::Vector3 v = cam->WorldToViewportPoint(corner);
+            box.lo = glm::min(box.lo, sw::Vector2(v.x, v.y));
+            box.hi = glm::max(box.hi, sw::Vector2(v.x, v.y));
+        }
+    }
+    return box;
+}
+
+// From every stage's aiming view, campaign and boss levels alike, each target
+// is seen beside or above the player's own gladiator, never behind it.
+TEST_F(ShippedPlay, EveryTargetIsInSightFromTheAimingView) {
+    SkipTutorial();
+    Boot();
+    std::vector<std::string> ids;
+    for (const game::LevelAsset* level : Levels()->AllLevels()) ids.push_back(level->Id());
+    for (const char* boss : {"boss_sand", "boss_iron", "boss_emperor"}) ids.push_back(boss);
+    for (const std::string& id : ids) {
+        SCOPED_TRACE(id);
+        if (State() != GameState::Menu) {
+            Match()->BackToMenu();
+            Step(2);
+        }
+        StartFromMenu(id);
+        ASSERT_TRUE(Click("UI/Title/PlayButton"));
+        Tap({0.5f, 0.3f});  // skips the preview
+        ASSERT_TRUE(StepUntilState(GameState::Prepare, 5.0));
+        StepSeconds(1.2);  // the aiming move is over
+        const sw::Camera* cam = sw::Camera::main();
+        const ScreenBox figure = BoxOnScreen(cam, Find("Player"), Find("Player/Aiming")->transform());
+        int seen = 0;
+        for (const auto& t : Match()->CurrentLevel()->Targets()) {
+            if (!t.Get()) continue;
+            const ScreenBox body = BoxOnScreen(cam, t->gameObject());
+            const sw::Vector2 centre = (body.lo + body.hi) * 0.5f;
+            EXPECT_FALSE(figure.Contains(centre)) << t->gameObject()->name() << " at " << centre.x << ", " << centre.y;
+            ++seen;
+        }
+        EXPECT_GT(seen, 0);
     }
 }
 
