@@ -64,6 +64,15 @@ protected:
         EXPECT_NE(t, nullptr) << path;
         return t ? t->position() : sw::Vector3(0.0f);
     }
+    // Back to the menu if need be, then `levelId` picked and PLAY pressed.
+    void PlayFromMenu(const std::string& levelId) {
+        if (State() != GameState::Menu) {
+            Match()->BackToMenu();
+            Step(2);
+        }
+        StartFromMenu(levelId);
+        ASSERT_TRUE(Click("UI/Title/PlayButton"));
+    }
     // Opens the level list, as the menu's LEVELS does.
     void OpenLevelList() {
         auto dialogs = world().FindObjectsOfType<game::UILevelsDialog>(true);
@@ -215,12 +224,7 @@ TEST_F(ShippedPlay, TheCameraNeverJumpsAtTheEndOfTheAimingMove) {
     Boot();
     for (const char* level : {"training_1", "sand_3", "iron_2", "emperor_4"}) {
         SCOPED_TRACE(level);
-        if (State() != GameState::Menu) {
-            Match()->BackToMenu();
-            Step(2);
-        }
-        StartFromMenu(level);
-        ASSERT_TRUE(Click("UI/Title/PlayButton"));
+        ASSERT_NO_FATAL_FAILURE(PlayFromMenu(level));
         ASSERT_TRUE(StepUntilState(GameState::Prepare));
         sw::Transform* cam = sw::Camera::main()->transform();
         sw::Vector3 last = cam->position();
@@ -266,12 +270,7 @@ TEST_F(ShippedPlay, EveryTargetIsInSightFromTheAimingView) {
     for (const char* boss : {"boss_sand", "boss_iron", "boss_emperor"}) ids.push_back(boss);
     for (const std::string& id : ids) {
         SCOPED_TRACE(id);
-        if (State() != GameState::Menu) {
-            Match()->BackToMenu();
-            Step(2);
-        }
-        StartFromMenu(id);
-        ASSERT_TRUE(Click("UI/Title/PlayButton"));
+        ASSERT_NO_FATAL_FAILURE(PlayFromMenu(id));
         Tap({0.5f, 0.3f});  // skips the preview
         ASSERT_TRUE(StepUntilState(GameState::Prepare, 5.0));
         StepSeconds(1.2);  // the aiming move is over
