@@ -280,6 +280,8 @@ void GameController::LevelInit(GameLevel* level) {
 void GameController::ChangeState(GameState state) {
     CurrentState = state;
     sw::Log::Debug(std::string("Switching to state: ") + GameStateName(state));
+    // The lesson belongs to the flight it paused; it never stays over the next aim.
+    if (_tutorialEnabled && state != GameState::Flying) ProceedFromTutorial();
     for (const auto& ui : _uiObjects)
         if (sw::GameObject* go = ui.Get()) go->SetActive(false);
     // The miss row stays up while the player aims and the weapon flies.
@@ -622,6 +624,7 @@ void GameController::EnableTutorial() {
 void GameController::ProceedFromTutorial() {
     _tutorialEnabled = false;
     if (sw::GameObject* go = _tutorialUIObject.Get()) go->SetActive(false);
+    if (FlyingObject* fo = _flyingObject.Get()) fo->ResumeFlight();
 }
 
 void GameController::ActivatePlayButton() {
@@ -644,13 +647,16 @@ void GameController::FocusCharacter() {
 
 void GameController::Update() {
     if (CurrentState != GameState::Flying) return;
+    const sw::PointerState& pointer = sw::Input::pointer();
+    // The weapon waits under the tutorial panel until a new press, whatever
+    // the finger did before the pause (one held since the launch counts not).
+    if (_tutorialEnabled && pointer.wentDown) ProceedFromTutorial();
     if (std::find(_levelsToShowDragInfo.begin(), _levelsToShowDragInfo.end(), _cachedLevelIndex) ==
         _levelsToShowDragInfo.end())
         return;
-    const sw::PointerState& p = sw::Input::pointer();
+    const sw::PointerState& p = pointer;
     if (p.wentDown) {
         FadeGraphic(_prepareUIObjectDrag.Get(), 0.0f, 0.15f);
-        if (_tutorialEnabled) ProceedFromTutorial();
     } else if (p.wentUp) {
         ShowUi(_prepareUIObjectDrag.Get());
         FadeGraphic(_prepareUIObjectDrag.Get(), 1.0f, 0.15f);

@@ -238,6 +238,58 @@ TEST_F(ShippedPlay, TheCameraNeverJumpsAtTheEndOfTheAimingMove) {
     }
 }
 
+// The first level's steering lesson: the weapon waits in mid-air under the
+// panel while the finger slides along its track, until a new press; a press
+// held since the launch does not count as that press.
+class ShippedTutorial : public ShippedPlay, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ShippedTutorial, HoldsTheWeaponUntilANewPressWhileTheFingerSlides) {
+    const bool heldFromLaunch = GetParam();
+    {
+        Boot();
+        ASSERT_TRUE(Click("UI/Title/PlayButton"));
+        ASSERT_TRUE(StepUntilState(GameState::Prepare));
+        Step(2);
+        if (heldFromLaunch) {
+            // The throw's release, then a press at once that is still down at the trigger.
+            Tap({0.5f, 0.3f});
+            input->SetPointerViewport(true, {0.5f, 0.3f});
+        } else {
+            Tap({0.5f, 0.3f});
+        }
+        ASSERT_TRUE(StepUntil([&] { return Match()->TutorialEnabled(); }, 3.0));
+        game::FlyingObject* weapon = Match()->CurrentFlyingObject();
+        const sw::Vector3 stopped = weapon->transform()->position();
+        sw::GameObject* panel = Find("UI/Tutorial/Panel");
+        ASSERT_TRUE(panel && panel->activeInHierarchy());
+        sw::RectTransform* finger = Find("UI/Tutorial/Panel/Finger")->GetComponent<sw::RectTransform>();
+        float left = 1e9f, right = -1e9f;
+        for (int frame = 0; frame < 240; ++frame) {  // four seconds under the panel
+            Step(1);
+            sw::Vector2 c[4];
+            finger->GetScreenCorners(c);
+            left = std::min(left, c[0].x);
+            right = std::max(right, c[0].x);
+        }
+        EXPECT_GT(right - left, 100.0f) << "the finger slides along its track";
+        EXPECT_LT(glm::length(weapon->transform()->position() - stopped), 0.05f) << "the weapon waits";
+        EXPECT_TRUE(panel->activeInHierarchy());
+        EXPECT_EQ(store.GetInt("tutorial"), 1);
+
+        input->SetPointerViewport(false, {0.5f, 0.3f});
+        Step(2);
+        EXPECT_TRUE(panel->activeInHierarchy()) << "lifting the finger is no new press";
+        Tap({0.5f, 0.3f});
+        EXPECT_FALSE(panel->activeInHierarchy());
+        StepSeconds(0.3);
+        EXPECT_GT(glm::length(weapon->transform()->position() - stopped), 0.5f) << "it flies on";
+        ASSERT_TRUE(StepUntilState(GameState::Results, 10.0));
+        EXPECT_TRUE(Results()->isWinState);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Finger, ShippedTutorial, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "HeldFromTheLaunch" : "Lifted"; });
+
 // The screen rectangle around every mesh under `root` (but not under `skip`)
 // as `cam` sees it, in viewport units.
 struct ScreenBox {
