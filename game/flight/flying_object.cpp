@@ -45,7 +45,7 @@ IFlightCamera* FlyingObject::CamHandler() const {
 }
 
 void FlyingObject::SetVelocity(const sw::Vector3& v) const {
-    if (sw::Rigidbody* rb = Body()) rb->set_velocity(v);
+    if (sw::Rigidbody* rb = Body()) rb->set_velocity(_halted ? sw::Vec3::zero : v);
 }
 
 void FlyingObject::Reflect(sw::Reflector& r) {
@@ -127,7 +127,14 @@ void FlyingObject::Launch() {
 }
 
 void FlyingObject::HaltVelocity() {
+    _halted = true;
     SetVelocity(sw::Vec3::zero);
+}
+
+void FlyingObject::ResumeFlight() {
+    if (!_halted) return;
+    _halted = false;
+    if (_isFlying) SetVelocity(transform()->forward() * (_flyingSpeed + _flyingSpeedBonus));
 }
 
 void FlyingObject::MeshRendererEnabled(bool v) {

@@ -55,7 +55,12 @@ public:
 
     // ---- operations ----
     void Launch();
+    // Stops the weapon where it is and keeps it there (a held finger steers
+    // it round but does not move it) until ResumeFlight.
     void HaltVelocity();
+    // Flies on along the weapon's heading at its speed.
+    void ResumeFlight();
+    bool IsHalted() const { return _halted; }
     void MeshRendererEnabled(bool v);
     // Disables every collider below the weapon (the weapon's own too).
     void MassColliderDisable();
@@ -129,6 +134,7 @@ private:
     float _flyingSpeedBonus = 0.0f;
     float _startingFlyingSpeed = 0.0f;
     bool _isFlying = false;
+    bool _halted = false;
     bool _isControllable = false;
     bool _canKill = true;
     bool _ignoreTimeLerping = false;

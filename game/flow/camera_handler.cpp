@@ -1,5 +1,7 @@
 #include "game/flow/camera_handler.h"
 
+#include <algorithm>
+
 #include "engine/input/input.h"
 #include "engine/render/particles.h"
 #include "engine/tween/shortcuts.h"
@@ -104,22 +106,42 @@ void CameraHandler::Update() {
     }
 
     FlyingObject* weapon = _flyingObject.Get();
-    if (_isTweening || !weapon) return;
+    if (_isTweening || !weapon) {
+        _following = false;
+        return;
+    }
     sw::Transform* focus = weapon->transform();
     _focusTransform = focus;
     const sw::Vector3 target = focus->position();
 
     if (_lookOnly) {
+        _following = false;
         transform()->LookAt(target);
         return;
     }
-    if (_lookAndFollow) {
-        transform()->LookAt(target);
-        const sw::Quaternion r = sw::Quaternion::Slerp(transform()->rotation(), focus->rotation(),
-                                                       sw::Time.deltaTime * _cameraLerpSpeed);
-        // The camera keeps its look-at rotation; r only places it behind the weapon.
-        transform()->set_position(target + r * sw::Vector3(0.0f, 0.0f, -_cameraDistance));
+    // Nothing to follow yet while the weapon waits in hand: the aiming view holds.
+    if (!_lookAndFollow || !weapon->Isflying()) {
+        _following = false;
+        return;
     }
+    if (!_following) {
+        _following = true;
+        _handOver = 0.0f;
+        _handOverOffset = transform()->position() - target;
+        _handOverRotation = transform()->rotation();
+    }
+    transform()->LookAt(target);
+    const sw::Quaternion r = sw::Quaternion::Slerp(transform()->rotation(), focus->rotation(),
+                                                   sw::Time.deltaTime * _cameraLerpSpeed);
+    // The camera keeps its look-at rotation; r only places it behind the weapon.
+    sw::Vector3 offset = r * sw::Vector3(0.0f, 0.0f, -_cameraDistance);
+    if (_handOver < 1.0f) {
+        _handOver = std::min(1.0f, _handOver + sw::Time.deltaTime / kHandOverSeconds);
+        const float e = _handOver * _handOver * (3.0f - 2.0f * _handOver);  // smoothstep
+        offset = _handOverOffset + (offset - _handOverOffset) * e;
+        transform()->set_rotation(sw::Quaternion::Slerp(_handOverRotation, transform()->rotation(), e));
+    }
+    transform()->set_position(target + offset);
 }
 
 }  // namespace game

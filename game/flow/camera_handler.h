@@ -5,7 +5,10 @@
 // and plays the speed lines and the launch burst attached to the camera.
 //
 // A camera move runs two tweens (position, rotation) in game time; while one
-// runs, watching and following pause.
+// runs, watching and following pause. While the weapon waits in hand the
+// camera holds the aiming view; once it flies, following takes over from
+// wherever the camera is, easing position and view onto the follow placement
+// over kHandOverSeconds, so the picture never jumps.
 #pragma once
 
 #include "engine/core/core.h"
@@ -46,6 +49,7 @@ public:
     float CameraDistance() const { return _cameraDistance; }
     float CameraLerpSpeed() const { return _cameraLerpSpeed; }
     sw::ParticleSystem* SpeedLines() const;
+    static constexpr float kHandOverSeconds = 0.5f;
     sw::ParticleSystem* LaunchBurst() const;
 
     void Start() override;
@@ -71,6 +75,11 @@ private:
     sw::Ref<sw::Transform> _focusTransform;
     sw::Tween _tween0;
     sw::Tween _tween1;
+    // The hand-over to following: progress 0..1 and where it started from.
+    bool _following = false;
+    float _handOver = 1.0f;
+    sw::Vector3 _handOverOffset{0.0f};
+    sw::Quaternion _handOverRotation{};
 };
 
 }  // namespace game

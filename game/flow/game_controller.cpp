@@ -36,6 +36,9 @@ constexpr ComboEntry kCombos[] = {
     {"HEXA KILL", 100}, {"SEPTA KILL", 110}, {"OCTA KILL", 120},   {"RAMPAGE", 150},
 };
 
+constexpr const char* kNextLabel = "NEXT";
+constexpr const char* kRetryLabel = "RETRY";
+
 // Analytics never interrupt the flow: any failure inside a report is swallowed.
 template <class F>
 void Guarded(F&& report) {
@@ -173,6 +176,8 @@ void GameController::Reflect(sw::Reflector& r) {
     r("_cancelAndRestartRuntimeUIObject", _cancelAndRestartRuntimeUIObject);
     r("_coinsUIObject", _coinsUIObject);
     r("_tutorialUIObject", _tutorialUIObject);
+    r("_menuNextLabel", _menuNextLabel);
+    r("_menuLevelLabel", _menuLevelLabel);
 }
 
 const LevelAsset* GameController::CurrentLevelAsset() const {
@@ -182,6 +187,16 @@ const LevelAsset* GameController::CurrentLevelAsset() const {
 
 void GameController::ShowUi(sw::GameObject* go) const {
     if (go) go->SetActive(true);
+}
+
+void GameController::SetMenuNextLabel(const char* text) {
+    if (sw::Text* label = _menuNextLabel.Get()) label->text = text;
+}
+
+void GameController::ShowMenuLevelName() {
+    sw::Text* label = _menuLevelLabel.Get();
+    LevelManager* lm = LevelManager::Instance();
+    if (label && lm) label->text = lm->PlaceName(lm->GetCurrentLevelAsset());
 }
 
 void GameController::FadeGraphic(sw::GameObject* go, float alpha, float duration) const {
@@ -249,6 +264,8 @@ void GameController::LevelInit(GameLevel* level) {
     _targets = level->Targets();
     _targetsRemaining = static_cast<int>(_targets.size());
     _attempts = level->NumberOfAttempts();
+    // A (re)started level's miss row: one empty box per attempt.
+    if (IMissMarkers* fails = Link<IMissMarkers>::Get()) fails->SetAttempts(_attempts);
     _weaponOffset = level->WeaponOffset();
     _playArea = level->PlayArea();
     _behindPlayerCharacter = level->BehindPlayerCharacter();
@@ -265,12 +282,21 @@ void GameController::LevelInit(GameLevel* level) {
 void GameController::ChangeState(GameState state) {
     CurrentState = state;
     sw::Log::Debug(std::string("Switching to state: ") + GameStateName(state));
+    // The lesson belongs to the flight it paused; it never stays over the next aim.
+    if (_tutorialEnabled && state != GameState::Flying) ProceedFromTutorial();
     for (const auto& ui : _uiObjects)
         if (sw::GameObject* go = ui.Get()) go->SetActive(false);
-    if (IMissMarkers* fails = Link<IMissMarkers>::Get()) fails->HideFails();
+    // The miss row stays up while the player aims and the weapon flies.
+    if (IMissMarkers* fails = Link<IMissMarkers>::Get()) {
+        if (state == GameState::Prepare || state == GameState::Flying)
+            fails->ShowFails();
+        else
+            fails->HideFails();
+    }
 
     switch (state) {
         case GameState::Menu:
+            ShowMenuLevelName();
             ShowUi(_titleUIObject.Get());
             ShowUi(_coinsUIObject.Get());
             break;
@@ -300,14 +326,25 @@ void GameController::ChangeState(GameState state) {
             ShowUi(_scoreUIObject.Get());
             ShowUi(_cancelAndRestartRuntimeUIObject.Get());
             break;
-        case GameState::Results:
-            if (ScoreManager* score = ScoreManager::INSTANCE()) score->ToResult();
+        case GameState::Results: {
+            // One star count for the whole result: the meter's marks passed
+            // (none after a loss) are what the panel shows and the save keeps.
+            int stars = 0;
+            if (ScoreManager* score = ScoreManager::INSTANCE()) {
+                score->ToResult(_lastResultWon);
+                stars = score->ResultStars(_lastResultWon);
+            }
+            if (IResultScreen* screen = FindImplementation<IResultScreen>(_resultsUIObject.Get()))
+                screen->State(_lastResultWon, stars);
             ShowUi(_scoreUIObject.Get());
             ShowUi(_coinsUIObject.Get());
             ShowUi(_resultsUIObject.Get());
             FocusCharacter();
+            // After a loss the menu offers the same level again, as a retry.
             ActivateNextButton();
+            SetMenuNextLabel(_lastResultWon ? kNextLabel : kRetryLabel);
             break;
+        }
         case GameState::PostResults:
             if (ScoreManager* score = ScoreManager::INSTANCE()) score->ClearScore();
             break;
@@ -335,10 +372,21 @@ void GameController::RunLevelPreview() {
         if (TargetCharacterBase* target = t.Get())
             if (IAnimationTriggers* anim = FindImplementation<IAnimationTriggers>(target->gameObject()))
                 anim->TriggerAnimation("Taunt");
+    // The preview shows a level the first time it is played in a row; a
+    // restart or retry of it goes from wherever the camera is straight to
+    // behind the player, so the next throw is in hand at once.
+    const LevelAsset* level = CurrentLevelAsset();
+    const bool replay = level && level == _previewedLevel;
+    _previewedLevel = level;
     CameraHandler* cam = CamHandler();
+    if (!cam) return;
+    if (replay) {
+        cam->TweenLevelPreview(_behindPlayerCharacter.Get(), kReplayPreviewSeconds);
+        return;
+    }
     sw::Transform* start = _levelPreviewStart.Get();
-    if (cam && start) cam->transform()->SetPositionAndRotation(start->position(), start->rotation());
-    if (cam) cam->TweenLevelPreview(_behindPlayerCharacter.Get(), 4.0f);
+    if (start) cam->transform()->SetPositionAndRotation(start->position(), start->rotation());
+    cam->TweenLevelPreview(_behindPlayerCharacter.Get(), kPreviewSeconds);
 }
 
 void GameController::NewFlyingObject() {
@@ -480,8 +528,7 @@ void GameController::ShowResults(bool win) {
     if (win) OneShotSounds::PlaySFX(_winStinger, 1.0f, 1.0f);
     if (PlayerCharacter* pc = PlayerCharacter::INSTANCE()) pc->PlayAnimation(win ? 1 : 2, 0.0f);
     if (IMissMarkers* fails = Link<IMissMarkers>::Get()) fails->ResetFails();
-    if (IResultScreen* screen = FindImplementation<IResultScreen>(_resultsUIObject.Get()))
-        screen->State(win, _attempts);
+    _lastResultWon = win;
     ChangeState(GameState::Results);
 }
 
@@ -579,6 +626,7 @@ void GameController::EnableTutorial() {
 void GameController::ProceedFromTutorial() {
     _tutorialEnabled = false;
     if (sw::GameObject* go = _tutorialUIObject.Get()) go->SetActive(false);
+    if (FlyingObject* fo = _flyingObject.Get()) fo->ResumeFlight();
 }
 
 void GameController::ActivatePlayButton() {
@@ -601,13 +649,16 @@ void GameController::FocusCharacter() {
 
 void GameController::Update() {
     if (CurrentState != GameState::Flying) return;
+    const sw::PointerState& pointer = sw::Input::pointer();
+    // The weapon waits under the tutorial panel until a new press, whatever
+    // the finger did before the pause (one held since the launch counts not).
+    if (_tutorialEnabled && pointer.wentDown) ProceedFromTutorial();
     if (std::find(_levelsToShowDragInfo.begin(), _levelsToShowDragInfo.end(), _cachedLevelIndex) ==
         _levelsToShowDragInfo.end())
         return;
-    const sw::PointerState& p = sw::Input::pointer();
+    const sw::PointerState& p = pointer;
     if (p.wentDown) {
         FadeGraphic(_prepareUIObjectDrag.Get(), 0.0f, 0.15f);
-        if (_tutorialEnabled) ProceedFromTutorial();
     } else if (p.wentUp) {
         ShowUi(_prepareUIObjectDrag.Get());
         FadeGraphic(_prepareUIObjectDrag.Get(), 1.0f, 0.15f);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/core.h"
+#include "engine/ui/text.h"
 #include "game/flight/target_contract.h"
 #include "game/shared/game_state.h"
 #include "game/shared/match.h"
@@ -43,6 +44,9 @@ public:
 
     // Kill-combo score entries: name and points for a combo of n kills.
     static const char* ComboName(int killCombo);
+    static constexpr float kPreviewSeconds = 4.0f;
+    // A restart's camera move to behind the player, instead of the preview.
+    static constexpr float kReplayPreviewSeconds = 0.3f;
     static int ComboPoints(int killCombo);
 
     // ---- operations ----
@@ -122,6 +126,8 @@ private:
     void CheckComboKill();
     void ShowResults(bool win);
     void ShowUi(sw::GameObject* go) const;
+    void SetMenuNextLabel(const char* text);
+    void ShowMenuLevelName();
     void FadeGraphic(sw::GameObject* go, float alpha, float duration) const;
     const LevelAsset* CurrentLevelAsset() const;
     void LaunchControl();
@@ -150,6 +156,10 @@ private:
     sw::Ref<sw::GameObject> _cancelAndRestartRuntimeUIObject;
     sw::Ref<sw::GameObject> _coinsUIObject;
     sw::Ref<sw::GameObject> _tutorialUIObject;
+    // The menu's next button caption ("NEXT", or "RETRY" after a loss) and the
+    // line naming the level PLAY starts ("Training Pit 3/5").
+    sw::Ref<sw::Text> _menuNextLabel;
+    sw::Ref<sw::Text> _menuLevelLabel;
 
     // ---- run time ----
     mutable sw::Ref<CameraHandler> _cameraHandler;
@@ -167,6 +177,9 @@ private:
     sw::Ref<sw::Transform> _levelPreviewStart;
     sw::Ref<sw::GameObject> _playArea;
     bool _tutorialEnabled = false;
+    bool _lastResultWon = false;
+    // The level whose preview ran last: starting it again skips the preview.
+    const LevelAsset* _previewedLevel = nullptr;
     bool _enableDragLineGraphics = true;
     // The launch control: a press that began in Prepare, released there.
     int _prepareEnteredFrame = -1;

@@ -141,6 +141,19 @@ void LevelManager::CompleteCurrentLevel(const LevelSaveData& saveData) {
     }
 }
 
+void LevelManager::RecordLostLevel(int score) {
+    LevelAsset* level = _currentLevel;
+    if (!level) {
+        sw::Log::Error("LevelManager: RecordLostLevel without a current level");
+        return;
+    }
+    // Still a result played (the offers count results), but no progress: no
+    // stars, no completion, nothing unlocked; a better score is kept.
+    ++levelsCompleted;
+    level->SetSavedData(LevelSaveData{0, score}, true);
+    ProgressCheckpoint::Request();
+}
+
 // ---------------------------------------------------------------- finding
 
 const LevelAsset* LevelManager::FirstLevelOfFirstArena() const {
@@ -155,6 +168,15 @@ LevelAsset* LevelManager::GetLevelAssetById(std::string_view id) const {
             if (level && level->Id() == id) return LevelAsset::Progress(level);
     }
     return nullptr;
+}
+
+std::string LevelManager::PlaceName(const LevelAsset* level) const {
+    if (!level) return {};
+    const ArenaAsset* arena = GetArenaForLevel(level);
+    if (!arena) return level->LevelName();
+    const auto& levels = arena->Levels();
+    const auto at = std::find(levels.begin(), levels.end(), level) - levels.begin();
+    return arena->ArenaName() + " " + std::to_string(at + 1) + "/" + std::to_string(levels.size());
 }
 
 const ArenaAsset* LevelManager::GetArenaForLevel(const LevelAsset* level) const {

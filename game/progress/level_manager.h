@@ -33,8 +33,11 @@ public:
     // The last normal level started, or the first level of the first arena.
     void LoadCurrent();
     void StartLevel(const LevelAsset* level);
-    // Records the result of the current level (won or lost).
+    // Records a won result of the current level: the best stars and score,
+    // then the completion and unlock events.
     void CompleteCurrentLevel(const LevelSaveData& saveData);
+    // Records a lost result: counted, a better score kept, nothing unlocked.
+    void RecordLostLevel(int score);
     void ReloadCurrent();
     void ReloadLastNormal();
     void LoadNextLevel();
@@ -52,6 +55,9 @@ public:
     // 0-based position across all arenas, matched by id; -1 for a level in no arena.
     int GetArtificialIndexOfLevel(const LevelAsset* level) const;
     LevelAsset* GetLevelAssetById(std::string_view id) const;
+    // What the player calls a level: its arena and place ("Training Pit 3/5"),
+    // or its own name for a level in no arena (a boss level).
+    std::string PlaceName(const LevelAsset* level) const;
     const ArenaAsset* GetArenaForLevel(const LevelAsset* level) const;
     bool IsUnlockedSimple(const LevelAsset* level) const;
     bool IsUnlocked(const LevelAsset* level) const;

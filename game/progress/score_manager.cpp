@@ -177,7 +177,7 @@ void ScoreManager::SettleQueue() {
     }
 }
 
-void ScoreManager::ToResult() {
+void ScoreManager::ToResult(bool won) {
     // Kills of the level's last moments may still wait for the meter; they
     // count in this level's result and record.
     SettleQueue();
@@ -196,7 +196,9 @@ void ScoreManager::ToResult() {
     if (level) AddCoinAward(Score(level->ExtraCoins().Reason, level->ExtraCoins().Coins));
     AddCoinAward(Score("Equipment Bonus", static_cast<int>(CurrencyGainBonus())));
 
-    const int w = WonStarCount();
+    // The stars of a result are the meter's marks passed, and only a win
+    // earns them: the panel shows this count, the save keeps the best of it.
+    const int w = ResultStars(won);
     const int p = level ? level->CollectedStars() : 0;
     // The 0-based index against the saved count: with p = 0 and w = 3 two
     // "STAR" pairs, with p = 1 and w = 2 none.
@@ -206,16 +208,26 @@ void ScoreManager::ToResult() {
             AddCoinAward(Score("STAR", 10));
         }
     sw::Log::Debug("Stars Gotten Previously: " + std::to_string(p));
-    if (p == 0) {
+    if (won && p == 0) {
         AddExp(Score("LEVEL COMPLETE", 400));
         AddCoinAward(Score("LEVEL COMPLETE", 30));
     }
 
     if (!level) return;
-    LevelSaveData& saved = level->SavedData();
-    saved.Stars = std::max(saved.Stars, w);
-    saved.Score = std::max(saved.Score, _totalCurrentScore);
-    if (LevelManager* levels = LevelManager::Instance()) levels->CompleteCurrentLevel(saved);
+    LevelManager* levels = LevelManager::Instance();
+    if (!levels) return;
+    if (won) {
+        LevelSaveData saved = level->SavedData();
+        saved.Stars = std::max(saved.Stars, w);
+        saved.Score = std::max(saved.Score, _totalCurrentScore);
+        levels->CompleteCurrentLevel(saved);
+    } else {
+        levels->RecordLostLevel(_totalCurrentScore);
+    }
+}
+
+int ScoreManager::ResultStars(bool won) const {
+    return won ? WonStarCount() : 0;
 }
 
 void ScoreManager::ClearScore() {

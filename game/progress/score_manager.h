@@ -39,8 +39,13 @@ public:
     void SetStarThresholds(int star1Threshold, int star2Threshold, int star3Threshold);
     void ResetStars();
     // Ends scoring: adds the entries still queued to the score at once, then
-    // builds the result lists and records the level.
-    void ToResult();
+    // builds the result lists and records the level. A win records the stars
+    // the meter lit (and unlocks what follows); a loss earns no stars and
+    // keeps only a better score.
+    void ToResult(bool won);
+    // The stars a result shows and saves: the meter's marks passed after a
+    // win, none after a loss.
+    int ResultStars(bool won) const;
     // Zeroes the score and the meter and resumes queue play.
     void ClearScore();
 

@@ -87,6 +87,10 @@ public:
     virtual void HideFails() = 0;
     virtual void ResetFails() = 0;
     virtual void SetFail(int fails) = 0;
+    // A level (re)starts: exactly `attempts` boxes, none crossed, faded out.
+    virtual void SetAttempts(int attempts) = 0;
+    // The row with its crosses so far, while the player aims and throws.
+    virtual void ShowFails() = 0;
 };
 
 // The arrows over the living targets; the match's `_targetIndicatorController`.

@@ -1,7 +1,10 @@
 #include "game/targets/fail_markers.h"
 
+#include <algorithm>
+
 #include "engine/tween/shortcuts.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_tweens.h"
 
 namespace game {
@@ -72,7 +75,36 @@ void FailHolderManager::OnDestroy() {
 }
 
 void FailHolderManager::Start() {
+    if (_attempts == 0) _attempts = static_cast<int>(failHolders.size());
     ResetFails();
+}
+
+void FailHolderManager::SetAttempts(int attempts) {
+    const int count = static_cast<int>(failHolders.size());
+    _attempts = std::clamp(attempts, 0, count);
+    // The authored row is evenly spaced; the boxes in use are centred on it.
+    if (!_spacingKnown && count >= 2) {
+        const auto* first = failHolders[0].Get() ? failHolders[0]->GetComponent<sw::RectTransform>() : nullptr;
+        const auto* second = failHolders[1].Get() ? failHolders[1]->GetComponent<sw::RectTransform>() : nullptr;
+        if (first && second) {
+            _spacing = second->anchoredPosition.x - first->anchoredPosition.x;
+            _spacingKnown = true;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        FailBoxBehaviour* box = failHolders[static_cast<size_t>(i)].Get();
+        if (!box) continue;
+        box->gameObject()->SetActive(i < _attempts);
+        box->SetUnFailed();
+        box->FadeOut();
+        if (auto* rt = box->GetComponent<sw::RectTransform>(); rt && _spacingKnown)
+            rt->anchoredPosition.x = (static_cast<float>(i) - static_cast<float>(_attempts - 1) / 2.0f) * _spacing;
+    }
+}
+
+void FailHolderManager::ShowFails() {
+    for (const auto& ref : failHolders)
+        if (FailBoxBehaviour* box = ref.Get()) box->FadeIn();
 }
 
 void FailHolderManager::ResetFails() {

@@ -1,8 +1,10 @@
-// Miss markers: a row of boxes on the screen, one per attempt. After every
-// miss the match calls SetFail(attempts used before this miss), so the first
-// miss crosses box 0, the second box 1; the row fades in and the next state
-// change fades it out again (HideFails). Crosses stay on across misses until
-// ResetFails() at the results.
+// Miss markers: a row of boxes on the screen, one per attempt. When a level is
+// set up (first start or restart) the match calls SetAttempts(its attempts):
+// that many boxes show, centred, none crossed. The row is shown while the
+// player aims and the weapon flies (ShowFails) and faded out otherwise
+// (HideFails). After every miss the match calls SetFail(attempts used before
+// this miss), so the first miss crosses box 0, the second box 1. Crosses stay
+// on until the next SetAttempts or ResetFails() at the results.
 #pragma once
 
 #include <vector>
@@ -44,6 +46,9 @@ public:
     void ResetFails() override;
     void HideFails() override;
     void SetFail(int fails) override;
+    void SetAttempts(int attempts) override;
+    void ShowFails() override;
+    int ShownBoxes() const { return _attempts; }
     const std::vector<sw::Ref<FailBoxBehaviour>>& FailHolders() const { return failHolders; }
 
     void Awake() override;
@@ -53,6 +58,10 @@ public:
 
 private:
     std::vector<sw::Ref<FailBoxBehaviour>> failHolders;
+    // Boxes in use: the first `_attempts` of failHolders.
+    int _attempts = 0;
+    bool _spacingKnown = false;
+    float _spacing = 0.0f;
 };
 
 }  // namespace game

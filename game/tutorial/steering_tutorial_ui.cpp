@@ -35,7 +35,10 @@ void SteeringTutorialUI::OnEnable() {
     sw::RectTransform* finger = _tutorialPointer.Get();
     if (!finger) return;
     sw::Ref<SteeringTutorialUI> self(this);
-    sw::DOLocalMoveX(finger->transform(), kRightX, 1.6f)
+    // The finger is laid out by anchors: it slides by its anchored position,
+    // in real time like the rest of the panel.
+    sw::DOAnchorPosX(finger, kRightX, 1.6f)
+        .SetUpdate(true)
         .SetDelay(0.3f)
         .OnStart([self] {
             if (SteeringTutorialUI* s = self.Get()) {
@@ -53,7 +56,7 @@ void SteeringTutorialUI::MoveLeft() {
     if (!finger || !gameObject()->activeInHierarchy()) return;
     ShowSprite(_pointerUp);
     sw::Ref<SteeringTutorialUI> self(this);
-    sw::DOLocalMoveX(finger->transform(), kLeftX, 0.8f).OnComplete([self] {
+    sw::DOAnchorPosX(finger, kLeftX, 0.8f).SetUpdate(true).OnComplete([self] {
         if (SteeringTutorialUI* s = self.Get()) s->MoveRight();
     });
     sw::DOScale(finger->transform(), 1.1f, 0.5f).SetEase(sw::Ease::OutBack);
@@ -64,7 +67,7 @@ void SteeringTutorialUI::MoveRight() {
     if (!finger || !gameObject()->activeInHierarchy()) return;
     ShowSprite(_pointerDown);
     sw::Ref<SteeringTutorialUI> self(this);
-    sw::DOLocalMoveX(finger->transform(), kRightX, 1.6f).OnComplete([self] {
+    sw::DOAnchorPosX(finger, kRightX, 1.6f).SetUpdate(true).OnComplete([self] {
         if (SteeringTutorialUI* s = self.Get()) s->MoveLeft();
     });
     TapEffect();
@@ -84,7 +87,10 @@ void SteeringTutorialUI::TapEffect() {
 }
 
 void SteeringTutorialUI::OnDisable() {
-    if (sw::RectTransform* finger = _tutorialPointer.Get()) sw::DOKill(finger->transform());
+    if (sw::RectTransform* finger = _tutorialPointer.Get()) {
+        sw::DOKill(finger);
+        sw::DOKill(finger->transform());
+    }
 }
 
 void SteeringTutorialUI::Reflect(sw::Reflector& r) {

@@ -123,7 +123,7 @@ TEST_F(MatchFlow, ALevelWithoutTargetsIsWonAtTheFirstDecision) {
     EXPECT_TRUE(log.Contains("LEVEL COMPLETE"));
     EXPECT_EQ(Weapon(), nullptr);
     ASSERT_EQ(results->calls.size(), 1u);
-    EXPECT_EQ(results->calls[0].stars, 3);
+    EXPECT_EQ(results->calls[0].stars, 0);  // no kill, so no mark of the meter passed
     EXPECT_EQ(misses->resets, 1);
 }
 
@@ -159,13 +159,14 @@ TEST_F(MatchFlow, ARestartOrReturnToTheMenuCancelsThePendingNextAttempt) {
         } else {
             Match()->RestartLevel();
         }
+        // The level was just previewed: the camera goes straight behind the
+        // player and the next throw is in hand well within a second.
         EXPECT_EQ(State(), GameState::LevelPreview);
         EXPECT_EQ(Match()->Attempts(), 3);
-        // Through the moment the old call was due and on to the end of the preview.
-        StepSeconds(3.5);
-        EXPECT_EQ(State(), GameState::LevelPreview);
-        EXPECT_EQ(Weapon(), nullptr);
         ASSERT_TRUE(StepUntilState(GameState::Prepare, 1.0));
+        // Through the moment the old call was due: it never hands out another weapon.
+        StepSeconds(2.0);
+        EXPECT_EQ(State(), GameState::Prepare);
         EXPECT_EQ(log.Count("Switching to state: Prepare"), 2);
     }
 }

@@ -12,6 +12,8 @@
 #include "game/flight/flying_object.h"
 #include "game/flow/camera_handler.h"
 #include "game/flow/game_controller.h"
+#include "game/progress/level_manager.h"
+#include "game/progress/score_manager.h"
 #include "tests/play/play_harness.h"
 
 namespace play {
@@ -121,15 +123,18 @@ TEST_F(MatchPlay, ThePlayersOwnDeathEndsTheLevelUnlessTheSameThrowKilledTheLastT
     }
 }
 
-TEST_F(MatchPlay, TheAttemptsLeftAreTheStarCount) {
+// The stars of a result are the score meter's marks passed, whatever the
+// misses before the winning throw; shown, saved and lit are one number.
+TEST_F(MatchPlay, TheMetersMarksAreTheStarCount) {
     struct Case {
         int missesFirst;
-        int stars;
+        int secondMark, thirdMark;
+        int stars;  // of the one kill's 50 points
     };
-    for (const Case& c : {Case{0, 3}, Case{1, 2}, Case{2, 1}}) {
+    for (const Case& c : {Case{0, 32, 50, 3}, Case{2, 32, 50, 3}, Case{1, 32, 60, 2}, Case{0, 60, 90, 1}}) {
         SCOPED_TRACE(c.missesFirst);
         RestartWorld();
-        StartGame(GameOptions::Level("one_target"));
+        StartGame(GameOptions::Level("one_target").Stars(16, c.secondMark, c.thirdMark));
         for (int i = 0; i < c.missesFirst; ++i) {
             LaunchByTap();
             SteerAt(LevelPoint("Stage/RightWall") + sw::Vector3(0, 0, 8));
@@ -140,6 +145,8 @@ TEST_F(MatchPlay, TheAttemptsLeftAreTheStarCount) {
         ASSERT_EQ(results->calls.size(), 1u);
         EXPECT_TRUE(results->calls[0].win);
         EXPECT_EQ(results->calls[0].stars, c.stars);
+        EXPECT_EQ(Score()->WonStarCount(), c.stars);
+        EXPECT_EQ(game::LevelManager::Instance()->GetCurrentLevelAsset()->CollectedStars(), c.stars);
     }
 }
 

@@ -149,8 +149,8 @@ void PlayHarness::StartGame(const GameOptions& o) {
         const std::string id = "test_level_" + std::to_string(i + 1);
         content->AddFile("tests/assets/" + id + ".json",
                          R"({"kind": "asset", "type": "LevelAsset", "id": )" + Quoted(id) +
-                             R"(, "_starThresholds": [100, 200, 300], "_levelTemplate": )" +
-                             Quoted(arena[i]) + "}");
+                             R"(, "_starThresholds": )" + o.starThresholds +
+                             R"(, "_levelTemplate": )" + Quoted(arena[i]) + "}");
         ids += (i ? ", " : "") + Quoted(id);
     }
     if (!o.specialLevel.empty())

@@ -51,6 +51,8 @@ struct GameOptions {
     std::vector<std::string> moreLevels;
     // A special (boss) level outside the arena, asset id "test_special".
     std::string specialLevel;
+    // The score meter's three marks for every test level.
+    std::string starThresholds = "[100, 200, 300]";
 
     // GameOptions::Level("two_in_line").Skippable().SpeedStat(50)
     static GameOptions Level(const std::string& name) {
@@ -76,6 +78,10 @@ struct GameOptions {
     }
     GameOptions& Then(const std::string& name) {
         moreLevels.push_back("tests/levels/" + name);
+        return *this;
+    }
+    GameOptions& Stars(int one, int two, int three) {
+        starThresholds = "[" + std::to_string(one) + ", " + std::to_string(two) + ", " + std::to_string(three) + "]";
         return *this;
     }
     GameOptions& Special(const std::string& name) {

@@ -102,6 +102,10 @@ public:
     void HideFails() override { ++hides; }
     void ResetFails() override { ++resets; }
     void SetFail(int f) override { fails.push_back(f); }
+    void SetAttempts(int a) override { attempts.push_back(a); }
+    void ShowFails() override { ++shows; }
+    std::vector<int> attempts;
+    int shows = 0;
 };
 
 class RecordingIndicators : public sw::Component, public game::ITargetIndicators {

@@ -4,6 +4,7 @@
 
 #include "game/equipment/equipment_manager.h"
 #include "game/equipment/stat_manager.h"
+#include "game/progress/level_events.h"
 #include "game/progress/level_manager.h"
 #include "engine/ui/graphics.h"
 #include "game/progress/score_manager.h"
@@ -57,7 +58,7 @@ TEST_F(ScoreTest, FirstClearOfAOneTargetLevel) {
     EXPECT_EQ(score->TotalCurrentScore(), 50);
     EXPECT_EQ(score->LevelMaxScore(), 66);
     EXPECT_FLOAT_EQ(score->MeterPosition(), 50.0f / 66.0f * 660.0f);
-    score->ToResult();
+    score->ToResult(true);
 
     EXPECT_EQ(score->ExpQueue(),
               (Scores{{"LEVEL SCORE", 75}, {"STAR", 50}, {"STAR", 50}, {"LEVEL COMPLETE", 400}}));
@@ -86,7 +87,7 @@ TEST_F(ScoreTest, NewStarsAreCountedFromTheSavedOnes) {
         la1->SavedData() = LevelSaveData{c.saved, 0};
         Play("la1", c.points ? Scores{Score("KILL", c.points)} : Scores{});
         ASSERT_EQ(score->WonStarCount(), c.won);
-        score->ToResult();
+        score->ToResult(true);
         int pairs = 0;
         for (const Score& e : score->ExpQueue()) pairs += e.name == "STAR" ? 1 : 0;
         EXPECT_EQ(pairs, c.starPairs);
@@ -181,7 +182,7 @@ TEST_F(ScoreTest, CoinEntriesNeedAValueAndExperienceEntriesDoNot) {
     EquipmentManager::Instance()->Unlock(Asset<EquipmentAsset>("h1"), true);
     StatManager::Instance()->RefreshEquippedStats();
     Play("la2", {});
-    score->ToResult();
+    score->ToResult(true);
     EXPECT_EQ(score->ExpQueue(), (Scores{{"LEVEL SCORE", 0}, {"LEVEL COMPLETE", 400}}));
     EXPECT_EQ(score->CoinAwards(), (Scores{{"EXTRA", 5}, {"Equipment Bonus", 20}, {"LEVEL COMPLETE", 30}}));
 
@@ -190,7 +191,7 @@ TEST_F(ScoreTest, CoinEntriesNeedAValueAndExperienceEntriesDoNot) {
     EquipmentManager::Instance()->Equip(Asset<EquipmentAsset>("h0"));
     StatManager::Instance()->RefreshEquippedStats();
     Play("la2", {Score("KILL", 50)});
-    score->ToResult();
+    score->ToResult(true);
     EXPECT_EQ(score->ExpQueue(), (Scores{{"LEVEL SCORE", 34}}));
     EXPECT_EQ(score->CoinAwards(), (Scores{{"LEVEL SCORE", 8}, {"EXTRA", 5}}));
     EXPECT_EQ(Asset<LevelAsset>("la2")->SavedData(), (LevelSaveData{3, 50}));
@@ -203,7 +204,7 @@ TEST_F(ScoreTest, ClearScoreResumesWithAnEmptyMeter) {
     score->AddScore(Score("DOUBLE KILL", 60));
     score->AddScore(Score("TRIPPLE KILL", 70));
     ASSERT_TRUE(StepUntil([&] { return score->ScoreQueue().size() == 1; }));
-    score->ToResult();
+    score->ToResult(true);
     EXPECT_TRUE(score->InResult());
     EXPECT_TRUE(score->ScoreQueue().empty());
     EXPECT_EQ(score->TotalCurrentScore(), 180);
@@ -220,6 +221,25 @@ TEST_F(ScoreTest, ClearScoreResumesWithAnEmptyMeter) {
     StepSeconds(2);
     EXPECT_EQ(score->TotalCurrentScore(), 0);
     EXPECT_EQ(score->WonStarCount(), 3);  // unlit only by the next thresholds
+}
+
+// A loss earns no stars and unlocks nothing, whatever the meter lit before
+// the last attempt went; a better score is still kept.
+TEST_F(ScoreTest, ALossSavesNoStarsAndOnlyABetterScore) {
+    std::vector<std::string> events;
+    LevelEvents::LevelCompleted.Subscribe([&](const LevelAsset* l) { events.push_back("completed " + l->Id()); });
+    LevelEvents::LevelUnlocked.Subscribe([&](const LevelAsset* l) { events.push_back("unlocked " + l->Id()); });
+    Asset<LevelAsset>("la3")->SavedData() = LevelSaveData{0, 20};
+    Play("la3", {Score("KILL", 50), Score("DOUBLE KILL", 60)});
+    ASSERT_EQ(score->WonStarCount(), 1);  // the meter lit one mark
+    score->ToResult(false);
+    EXPECT_EQ(score->ResultStars(false), 0);
+    EXPECT_EQ(Asset<LevelAsset>("la3")->SavedData(), (LevelSaveData{0, 110}));
+    EXPECT_EQ(store.GetString("la3"), R"({"Stars":0,"Score":110})");
+    EXPECT_EQ(store.GetInt("levelsCompleted"), 1);  // a result played, for the offers' count
+    for (const Score& e : score->ExpQueue()) EXPECT_NE(e.name, "LEVEL COMPLETE");
+    EXPECT_TRUE(events.empty()) << events.front();
+    LevelEvents::ClearAll();
 }
 
 TEST_F(ScoreTest, ANewerScoreManagerReplacesTheOlder) {

@@ -117,29 +117,40 @@ protected:
     game::FailHolderManager* row = nullptr;
 };
 
-TEST_F(MissBoxes, TheFirstMissCrossesBoxZeroAndTheSecondBoxOne) {
+// A three-attempt level: three boxes, centred, shown while the player aims
+// and throws; misses cross them in order, and a restart empties them.
+TEST_F(MissBoxes, OneBoxPerAttemptShownWhileAimingAndEmptyAfterARestart) {
     ASSERT_EQ(game::FailHolderManager::Instance(), row);
-    ASSERT_GE(row->FailHolders().size(), 3u);
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(Crossed(i));
+    ASSERT_EQ(row->FailHolders().size(), 5u);
 
     TargetCharacter* enemy = SpawnCharacter("characters/enemy", {5, 0, 12});
     StartMatch({enemy}, 3);
+    EXPECT_EQ(row->ShownBoxes(), 3);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(row->FailHolders()[static_cast<size_t>(i)]->gameObject()->activeSelf(), i < 3);
+    EXPECT_FLOAT_EQ(row->FailHolders()[1]->GetComponent<sw::RectTransform>()->anchoredPosition.x, 0.0f);
+
+    match->ChangeState(game::GameState::Prepare);
+    StepSeconds(0.3);
+    EXPECT_FLOAT_EQ(Alpha(0), 1.0f);  // visible while aiming, before any miss
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(Crossed(i));
+
     match->EvaluateOutcome(false);  // a miss, as the weapon reports it
     EXPECT_TRUE(Crossed(0));
     EXPECT_FALSE(Crossed(1));
+    match->ChangeState(game::GameState::Prepare);  // the next attempt: the row stays, with its cross
     StepSeconds(0.3);
-    EXPECT_FLOAT_EQ(Alpha(0), 1.0f);  // the row faded in
-    EXPECT_FLOAT_EQ(Alpha(2), 1.0f);
-
-    match->ChangeState(game::GameState::Prepare);  // the next attempt: the row fades out
-    StepSeconds(0.3);
-    EXPECT_FLOAT_EQ(Alpha(0), 0.0f);
+    EXPECT_FLOAT_EQ(Alpha(0), 1.0f);
     EXPECT_TRUE(Crossed(0));
-
     match->EvaluateOutcome(false);
-    EXPECT_TRUE(Crossed(0));
     EXPECT_TRUE(Crossed(1));
     EXPECT_FALSE(Crossed(2));
+
+    match->ChangeState(game::GameState::Menu);
+    StepSeconds(0.3);
+    EXPECT_FLOAT_EQ(Alpha(0), 0.0f);
+
+    match->LevelInit(level);  // the level is set up again
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(Crossed(i));
 }
 
 TEST_F(MissBoxes, AMissPastTheLastBoxCrossesNothingAndResetClearsEveryCross) {

@@ -178,12 +178,12 @@ TEST_F(SteeringHint, FingerPressesDragsRightLiftsAndReturnsWhileThePanelIsUp) {
     EXPECT_LT(ringImg->color.a, 0.05f);  // the tap ring faded
     StepSeconds(0.85);  // at x = -250: pressed again, heading right
     EXPECT_EQ(hint->FingerSprite(), "finger_down");
-    EXPECT_GT(finger->transform()->localPosition().x, -250.0f);
+    EXPECT_GT(fingerRt->anchoredPosition.x, -250.0f);
 
     panel->SetActive(false);
-    const float x = finger->transform()->localPosition().x;
+    const float x = fingerRt->anchoredPosition.x;
     StepSeconds(1.0);
-    EXPECT_FLOAT_EQ(finger->transform()->localPosition().x, x);
+    EXPECT_FLOAT_EQ(fingerRt->anchoredPosition.x, x);
 }
 
 }  // namespace
