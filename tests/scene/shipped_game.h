@@ -18,7 +18,7 @@
 #include "engine/content/content_db.h"
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
-#include "game/flow/game_state.h"
+#include "game/shared/game_state.h"
 #include "tests/support/test_world.h"
 
 namespace game {
