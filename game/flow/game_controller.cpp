@@ -17,6 +17,7 @@
 #include "game/progress/level_manager.h"
 #include "game/progress/one_shot_sounds.h"
 #include "game/progress/player_character.h"
+#include "game/progress/progress_checkpoint.h"
 #include "game/progress/score.h"
 #include "game/progress/score_manager.h"
 #include "game/services/vedizavized.h"
@@ -299,7 +300,17 @@ void GameController::ChangeState(GameState state) {
             ShowUi(_cancelAndRestartRuntimeUIObject.Get());
             break;
         case GameState::Results:
-            if (ScoreManager* score = ScoreManager::INSTANCE()) score->ToResult();
+            if (ScoreManager* score = ScoreManager::INSTANCE()) {
+                // The record and a win's reward reach the store in one
+                // checkpoint, before the panel opens: quitting or being killed
+                // on the panel loses nothing the player won.
+                ProgressCheckpoint::Scope checkpoint;
+                score->ToResult();
+                if (_resultWon)
+                    if (PlayerCharacter* pc = PlayerCharacter::INSTANCE())
+                        pc->ReceiveResult(score->CoinAwards(), score->ExpQueue());
+                ProgressCheckpoint::Request();
+            }
             ShowUi(_scoreUIObject.Get());
             ShowUi(_coinsUIObject.Get());
             ShowUi(_resultsUIObject.Get());
@@ -480,6 +491,7 @@ void GameController::ShowResults(bool win) {
     if (IMissMarkers* fails = Link<IMissMarkers>::Get()) fails->ResetFails();
     if (IResultScreen* screen = FindImplementation<IResultScreen>(_resultsUIObject.Get()))
         screen->State(win, _attempts);
+    _resultWon = win;
     ChangeState(GameState::Results);
 }
 

@@ -156,6 +156,7 @@ private:
     std::vector<sw::Ref<TargetCharacterBase>> _targets;
     int _targetsRemaining = 0;
     int _attempts = 0;
+    bool _resultWon = false;  // the outcome of the result being shown
     int _killCombo = 0;
     int _cachedLevelIndex = 0;
     sw::Ref<FlyingObject> _flyingObject;
