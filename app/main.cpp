@@ -49,6 +49,7 @@
 #include "game/targets/targets_types.h"
 #include "game/ui/audio_manager.h"
 #include "game/ui/item_icons.h"
+#include "game/ui/save_notice.h"
 #include "game/ui/ui_demo.h"
 
 namespace {
@@ -353,6 +354,7 @@ struct GameRun {
     sw::AnimationLibrary animations;
     game::MaterialPalette palette;
     std::unique_ptr<sw::ContentDb> content;
+    bool savesUnusable = false;  // this session runs on a copy in memory and saves nothing
 };
 
 // 0 when the saves are open (in the folder, or in memory when it is unusable);
@@ -360,15 +362,18 @@ struct GameRun {
 int OpenSaves(const Settings& s, GameRun& run) {
     fs::path dir = s.dataDir.empty() ? sw::DefaultDataDir() : fs::path(s.dataDir);
     std::string error;
-    if (!dir.empty()) run.store = sw::OpenDataFolderStore(dir, &error);
+    std::unique_ptr<sw::PrefStore> unsaved;
+    if (!dir.empty()) run.store = sw::OpenDataFolderStore(dir, &error, &unsaved);
     else error = "no home folder to keep the saves in (use --data-dir DIR)";
     if (!run.store) {
         if (error.find("already running") != std::string::npos) {
             std::fprintf(stderr, "steelwind: %s\n", error.c_str());
             return sw::kExitFailure;
         }
+        // The file stays as it is; the session plays on what could be read.
         sw::Log::Error("steelwind: " + error + "; progress of this run will not be saved");
-        run.store = std::make_unique<sw::MemoryPrefStore>();
+        run.store = unsaved ? std::move(unsaved) : std::make_unique<sw::MemoryPrefStore>();
+        run.savesUnusable = true;
     }
     game::PlayerPrefs::SetStore(run.store.get());
     return 0;
@@ -624,7 +629,10 @@ int main(int argc, char** argv) {
             const sw::SoundLoading soundLoading = s.headless || !s.audioOut.empty()
                                                       ? sw::SoundLoading::Now
                                                       : sw::SoundLoading::InBackground;
-            if (const int loaded = LoadGame(world, run, soundLoading); loaded != 0) {
+            if (const int loaded = LoadGame(world, run, soundLoading); loaded == 0 && run.savesUnusable) {
+                world.CreateGameObject("SaveNotice")->AddComponent<game::SaveNotice>()->Show(
+                    game::SaveNotice::kCannotSave);
+            } else if (loaded != 0) {
                 TearDownGame(world, run);
                 game::PlayerPrefs::SetStore(nullptr);
                 return loaded;

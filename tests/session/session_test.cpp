@@ -5,6 +5,8 @@
 // end with its exit code instead of hanging.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,6 +164,30 @@ TEST(Session, AFirstClearsRewardSurvivesAKillInTheNextLevel) {
     std::fclose(log);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(Saved(dir.path() / "killed"), full);
+}
+
+// A save that cannot be used this session (here another program holds
+// SQLite's lock on it) stays as it is; the game plays without saving and says so.
+TEST(Session, ASaveThatCannotBeUsedNowIsKeptAndTheGameSaysSo) {
+    Scratch dir;
+    const fs::path data = dir.path() / "data";
+    Shell(Game(data) + " --levels 1 > /dev/null 2>&1");
+    const fs::path file = data / "prefs.sqlite3";
+    const std::string original = ReadFile(file);
+    ASSERT_FALSE(original.empty());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const fs::path out = dir.path() / "out.txt";
+    EXPECT_EQ(Shell(Game(data) + " --seconds 2 > " + Quote(out) + " 2>&1"), 0) << ReadFile(out);
+    sqlite3_close(other);
+    const std::string log = ReadFile(out);
+    EXPECT_NE(log.find("progress of this run will not be saved"), std::string::npos) << log;
+    EXPECT_EQ(log.find("moved it to"), std::string::npos) << log;
+    EXPECT_TRUE(ReadFile(file) == original);
+    for (const auto& entry : fs::directory_iterator(data))
+        EXPECT_EQ(entry.path().filename().string().find(".broken-"), std::string::npos) << entry.path();
+    EXPECT_EQ(Saved(data).levelsCompleted, 1);
 }
 
 TEST(Session, AContentFolderWithoutAnArenaEndsWithTheContentError) {
