@@ -3,6 +3,7 @@
 // Options are one table: each row names the option, its value (if any), its
 // help line and what it sets. A new option is a new row.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -48,6 +49,7 @@
 #include "game/targets/material_palette.h"
 #include "game/targets/targets_types.h"
 #include "game/ui/audio_manager.h"
+#include "game/ui/save_notice.h"
 #include "game/ui/ui_demo.h"
 
 namespace {
@@ -113,6 +115,20 @@ std::string ParseSeconds(const char* text, double& out) {
     return {};
 }
 
+// A whole number in [lo, hi] from the whole of `text` (or up to `end`, which
+// then points past it); anything out of range fails, however long.
+bool ParseBounded(const char* text, long long lo, long long hi, long long& out, const char** end = nullptr) {
+    if (std::isspace(static_cast<unsigned char>(*text))) return false;  // strtoll would skip it
+    char* stop = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &stop, 10);
+    if (errno != 0 || stop == text || v < lo || v > hi) return false;
+    if (end) *end = stop;
+    else if (*stop != '\0') return false;
+    out = v;
+    return true;
+}
+
 const std::vector<Option>& Options() {
     static const std::vector<Option> options = {
         {"--headless", nullptr, "no window, GL or audio device; steps the game at 1/60 s",
@@ -133,12 +149,12 @@ const std::vector<Option>& Options() {
          }},
         {"--size", "WxH", "window or offscreen frame size in points (default 540x960)",
          [](Settings& s, const char* v) {
-             int w = 0, h = 0;
-             char tail = 0;
-             if (std::sscanf(v, "%dx%d%c", &w, &h, &tail) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192)
+             long long w = 0, h = 0;
+             const char* rest = nullptr;
+             if (!ParseBounded(v, 64, 8192, w, &rest) || *rest != 'x' || !ParseBounded(rest + 1, 64, 8192, h))
                  return std::string("expects WIDTHxHEIGHT, each 64..8192 (e.g. 540x960)");
-             s.app.width = w;
-             s.app.height = h;
+             s.app.width = static_cast<int>(w);
+             s.app.height = static_cast<int>(h);
              return std::string();
          }},
         {"--report", "FILE", "write a JSON summary of the run (timings, draw calls)",
@@ -151,7 +167,10 @@ const std::vector<Option>& Options() {
              char* end = nullptr;
              errno = 0;
              s.seed = std::strtoull(v, &end, 10);
-             return std::string((errno || end == v || *end) ? "expects a whole number" : "");
+             // strtoull takes "-1" as its wrapped value.
+             return std::string((errno || end == v || *end || *v == '-' || std::isspace(static_cast<unsigned char>(*v)))
+                                    ? "expects a whole number"
+                                    : "");
          }},
         {"--script", "FILE", "play a timeline of pointer input ({\"pointer\": [{\"t\", \"down\", \"x\", \"y\"}]})",
          [](Settings& s, const char* v) {
@@ -187,10 +206,8 @@ const std::vector<Option>& Options() {
          }},
         {"--levels", "N", "stop after N level results",
          [](Settings& s, const char* v) {
-             char* end = nullptr;
-             errno = 0;
-             const long n = std::strtol(v, &end, 10);
-             if (errno || end == v || *end || n < 1 || n > 100000) return std::string("expects a whole number >= 1");
+             long long n = 0;
+             if (!ParseBounded(v, 1, 100000, n)) return std::string("expects a whole number from 1 to 100000");
              s.levels = static_cast<int>(n);
              return std::string();
          }},
@@ -337,6 +354,7 @@ struct GameRun {
     sw::AnimationLibrary animations;
     game::MaterialPalette palette;
     std::unique_ptr<sw::ContentDb> content;
+    bool savesUnusable = false;  // this session runs on a copy in memory and saves nothing
 };
 
 // 0 when the saves are open (in the folder, or in memory when it is unusable);
@@ -344,15 +362,18 @@ struct GameRun {
 int OpenSaves(const Settings& s, GameRun& run) {
     fs::path dir = s.dataDir.empty() ? sw::DefaultDataDir() : fs::path(s.dataDir);
     std::string error;
-    if (!dir.empty()) run.store = sw::OpenDataFolderStore(dir, &error);
+    std::unique_ptr<sw::PrefStore> unsaved;
+    if (!dir.empty()) run.store = sw::OpenDataFolderStore(dir, &error, &unsaved);
     else error = "no home folder to keep the saves in (use --data-dir DIR)";
     if (!run.store) {
         if (error.find("already running") != std::string::npos) {
             std::fprintf(stderr, "steelwind: %s\n", error.c_str());
             return sw::kExitFailure;
         }
+        // The file stays as it is; the session plays on what could be read.
         sw::Log::Error("steelwind: " + error + "; progress of this run will not be saved");
-        run.store = std::make_unique<sw::MemoryPrefStore>();
+        run.store = unsaved ? std::move(unsaved) : std::make_unique<sw::MemoryPrefStore>();
+        run.savesUnusable = true;
     }
     game::PlayerPrefs::SetStore(run.store.get());
     return 0;
@@ -403,15 +424,22 @@ void LoadLibraries(const fs::path& dir, GameRun& run, sw::SoundLoading soundLoad
     sw::UiSprites::LoadRecipes((dir / "ui" / "sprites.json").string());
 }
 
-// Loads the libraries and the content folder, then the game scene. False
-// (with the reason on stderr) when the folder or the scene is missing.
-bool LoadGame(sw::World& world, GameRun& run, sw::SoundLoading soundLoading) {
+constexpr int kExitContent = 3;
+
+// Loads the libraries and the content folder, then the game scene. 0 when all
+// of it loaded cleanly; else the exit code, with the reason on stderr: 1 when
+// the folder is missing, 3 when any content error was found on the way (each
+// one has its error line naming the file and place). A game built from broken
+// content would only stall later (a campaign without its arena never ends a
+// level), so it stops here.
+int LoadGame(sw::World& world, GameRun& run, sw::SoundLoading soundLoading) {
     const fs::path dir = ContentDir();
     if (!fs::is_directory(dir)) {
         std::fprintf(stderr, "steelwind: content folder %s not found (set SW_CONTENT_DIR to the game's content/)\n",
                      dir.string().c_str());
-        return false;
+        return sw::kExitFailure;
     }
+    sw::LogCapture loading;
     LoadLibraries(dir, run, soundLoading);
     game::AudioManager::UseLibrary(&run.sounds);
     if (auto* audio = world.GetSystem<sw::AudioSystem>()) {
@@ -425,11 +453,28 @@ bool LoadGame(sw::World& world, GameRun& run, sw::SoundLoading soundLoading) {
     for (const std::string& id : run.content->SceneIds()) hasScene = hasScene || id == "scenes/game";
     if (!hasScene) {
         std::fprintf(stderr, "steelwind: the game scene %s is missing\n", (dir / "scenes" / "game.json").string().c_str());
-        return false;
+        return kExitContent;
     }
     run.content->LoadScene("scenes/game");
     Startup().Mark("sceneSeconds");
-    return true;
+    const size_t errors = loading.Texts(sw::LogLevel::Error).size();
+    if (errors > 0) {
+        std::fprintf(stderr, "steelwind: %zu content error%s in %s (listed above); fix %s or check with --validate\n",
+                     errors, errors == 1 ? "" : "s", dir.string().c_str(), errors == 1 ? "it" : "them");
+        return kExitContent;
+    }
+    return 0;
+}
+
+// Takes the game down in the order it was built: the scene, the content, then
+// what content and services installed.
+void TearDownGame(sw::World& world, GameRun& run) {
+    const std::vector<sw::GameObject*> roots = world.roots();
+    for (sw::GameObject* r : roots) world.DestroyImmediate(r);
+    run.content.reset();
+    game::UninstallServices();
+    game::MaterialPalette::Uninstall();
+    game::UseAnimationLibraryForContent(nullptr);
 }
 
 int PlayerCoinsNow() {
@@ -584,9 +629,13 @@ int main(int argc, char** argv) {
             const sw::SoundLoading soundLoading = s.headless || !s.audioOut.empty()
                                                       ? sw::SoundLoading::Now
                                                       : sw::SoundLoading::InBackground;
-            if (!LoadGame(world, run, soundLoading)) {
-                game::UninstallServices();
-                return sw::kExitFailure;
+            if (const int loaded = LoadGame(world, run, soundLoading); loaded == 0 && run.savesUnusable) {
+                world.CreateGameObject("SaveNotice")->AddComponent<game::SaveNotice>()->Show(
+                    game::SaveNotice::kCannotSave);
+            } else if (loaded != 0) {
+                TearDownGame(world, run);
+                game::PlayerPrefs::SetStore(nullptr);
+                return loaded;
             }
         } else {
             world.AddSystem<sw::RenderSystem>();
@@ -605,12 +654,7 @@ int main(int argc, char** argv) {
             const game::LevelAsset* asked = run.content->Asset<game::LevelAsset>(s.level);
             if (!asked) {
                 std::fprintf(stderr, "steelwind: --level: no level with the id \"%s\"\n", s.level.c_str());
-                const std::vector<sw::GameObject*> roots = world.roots();
-                for (sw::GameObject* r : roots) world.DestroyImmediate(r);
-                run.content.reset();
-                game::UninstallServices();
-                game::MaterialPalette::Uninstall();
-                game::UseAnimationLibraryForContent(nullptr);
+                TearDownGame(world, run);
                 game::PlayerPrefs::SetStore(nullptr);
                 return kExitUsage;
             }
@@ -717,14 +761,7 @@ int main(int argc, char** argv) {
             std::printf("steelwind: ran %d frames headless\n", sw::Time.frameCount);
         game::ResultScreen::Shown.Unsubscribe(resultToken);
         if (levelStartToken != 0) game::LevelEvents::LevelStarted.Unsubscribe(levelStartToken);
-        if (playGame) {
-            const std::vector<sw::GameObject*> roots = world.roots();
-            for (sw::GameObject* r : roots) world.DestroyImmediate(r);
-            run.content.reset();
-            game::UninstallServices();
-            game::MaterialPalette::Uninstall();
-            game::UseAnimationLibraryForContent(nullptr);
-        }
+        if (playGame) TearDownGame(world, run);
     }
     game::PlayerPrefs::SetStore(nullptr);
     return rc;

@@ -9,6 +9,7 @@
 //   if (Input::pointer().wentDown) Aim(Input::pointer().viewportPosition);
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,6 +63,8 @@ public:
     // On failure returns false and sets `error` to "<file>: <where>: <what>".
     static bool Parse(const std::string& json, const std::string& fileName, PointerTimeline& out,
                       std::string& error);
+    // A script larger than kMaxScriptBytes (or an endless stream) is refused.
+    static constexpr size_t kMaxScriptBytes = size_t{64} << 20;
     static bool Load(const std::string& path, PointerTimeline& out, std::string& error);
 
     // The pointer at time t: down or not, and where.

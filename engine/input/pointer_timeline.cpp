@@ -1,6 +1,6 @@
 #include <algorithm>
 #include <fstream>
-#include <sstream>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -96,9 +96,23 @@ bool PointerTimeline::Load(const std::string& path, PointerTimeline& out, std::s
         error = path + ": cannot be read";
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return Parse(ss.str(), path, out, error);
+    // Read in pieces up to the limit, so a pipe or a device that never ends
+    // (or a huge file) is refused instead of filling memory.
+    std::string text;
+    char chunk[64 * 1024];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        const size_t got = static_cast<size_t>(in.gcount());
+        if (text.size() + got > kMaxScriptBytes) {
+            error = path + ": larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB, not a pointer script";
+            return false;
+        }
+        text.append(chunk, got);
+    }
+    if (in.bad()) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    return Parse(text, path, out, error);
 }
 
 }  // namespace sw

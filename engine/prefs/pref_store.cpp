@@ -69,8 +69,12 @@ void MemoryPrefStore::DoDeleteAll() { values_.clear(); }
 
 // --- Data folder ---------------------------------------------------------------
 
-std::unique_ptr<PrefStore> OpenDataFolderStore(const std::filesystem::path& dataDir, std::string* error) {
-    return SqlitePrefStore::Open(dataDir, error);
+std::unique_ptr<PrefStore> OpenDataFolderStore(const std::filesystem::path& dataDir, std::string* error,
+                                               std::unique_ptr<PrefStore>* unsaved) {
+    auto readable = std::make_unique<MemoryPrefStore>();
+    std::unique_ptr<PrefStore> store = SqlitePrefStore::Open(dataDir, error, readable.get());
+    if (!store && unsaved != nullptr) *unsaved = std::move(readable);
+    return store;
 }
 
 std::filesystem::path DefaultDataDir() {

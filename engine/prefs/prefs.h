@@ -119,9 +119,14 @@ public:
     // missing. Holds dataDir/steelwind.lock for its lifetime, so a second game
     // on the same folder is refused. A file that cannot be read is moved aside
     // to prefs.sqlite3.broken-YYYYMMDD-HHMMSS (an error line names both
-    // paths) and the store starts from defaults.
-    // Returns null and sets *error (when given) if the folder cannot be used.
-    static std::unique_ptr<SqlitePrefStore> Open(const std::filesystem::path& dataDir, std::string* error);
+    // paths) and the store starts from defaults; a file that is not even a
+    // database (shorter than SQLite's header, or without it) counts as that.
+    // A file that is fine but cannot be used now (an I/O error, a full disk,
+    // a locked or read-only file) is never moved.
+    // Returns null and sets *error (when given) if the folder cannot be used;
+    // for a file kept that way, what could be read from it goes to *readable.
+    static std::unique_ptr<SqlitePrefStore> Open(const std::filesystem::path& dataDir, std::string* error,
+                                                 MemoryPrefStore* readable = nullptr);
 
     ~SqlitePrefStore() override;
 
@@ -144,8 +149,12 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The game's store in a data folder (SqlitePrefStore::Open).
-std::unique_ptr<PrefStore> OpenDataFolderStore(const std::filesystem::path& dataDir, std::string* error);
+// The game's store in a data folder (SqlitePrefStore::Open). When it returns
+// null and `unsaved` is given, *unsaved gets an in-memory store with what
+// could still be read from the folder's file (or nothing), for a session that
+// runs without saving.
+std::unique_ptr<PrefStore> OpenDataFolderStore(const std::filesystem::path& dataDir, std::string* error,
+                                               std::unique_ptr<PrefStore>* unsaved = nullptr);
 
 // $XDG_DATA_HOME/steelwind when XDG_DATA_HOME is an absolute path, else
 // ~/.local/share/steelwind (home from $HOME, else the password database).

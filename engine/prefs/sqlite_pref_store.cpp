@@ -25,7 +25,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <cstdint>
 #include <ctime>
 #include <set>
@@ -141,6 +144,8 @@ bool IsUnreadable(int code) {
         case SQLITE_AUTH:
         case SQLITE_FULL:
         case SQLITE_INTERRUPT:
+        case SQLITE_IOERR:  // the disk failed the read or the write, not the file's contents
+        case SQLITE_PROTOCOL:
             return false;
         default:
             return true;
@@ -185,9 +190,30 @@ struct SqlitePrefStore::Impl {
     }
     OpenResult FailDb(std::string* out) { return Fail(sqlite3_extended_errcode(db), sqlite3_errmsg(db), out); }
 
+    // A file that is there but does not begin with SQLite's header is not a
+    // store at all (SQLite itself would take a file shorter than its header
+    // for an empty database and write over it).
+    OpenResult CheckHeader(std::string* reason) {
+        std::error_code ec;
+        const auto size = fs::file_size(file, ec);
+        if (ec || size == 0) return OpenResult::Ok;  // missing or empty: a new store
+        std::FILE* f = std::fopen(file.c_str(), "rb");
+        if (!f) return Fail(SQLITE_CANTOPEN, std::string("cannot read the file: ") + std::strerror(errno), reason);
+        char header[16] = {};
+        const size_t got = std::fread(header, 1, sizeof header, f);
+        const bool readError = std::ferror(f) != 0;
+        std::fclose(f);
+        if (readError) return Fail(SQLITE_IOERR, "cannot read the file", reason);
+        if (got < sizeof header || std::memcmp(header, "SQLite format 3", sizeof header) != 0)
+            return Fail(SQLITE_NOTADB, "not a database (" + std::to_string(size) + " bytes without the SQLite header)",
+                        reason);
+        return OpenResult::Ok;
+    }
+
     OpenResult OpenFile(std::string* reason) {
         values.DeleteAll();
         failing = false;
+        if (OpenResult header = CheckHeader(reason); header != OpenResult::Ok) return header;
         int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
         if (rc != SQLITE_OK) return Fail(rc, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc), reason);
@@ -354,7 +380,8 @@ struct SqlitePrefStore::Impl {
     }
 };
 
-std::unique_ptr<SqlitePrefStore> SqlitePrefStore::Open(const std::filesystem::path& dataDir, std::string* error) {
+std::unique_ptr<SqlitePrefStore> SqlitePrefStore::Open(const std::filesystem::path& dataDir, std::string* error,
+                                                       MemoryPrefStore* readable) {
     auto refuse = [&](std::string message) -> std::unique_ptr<SqlitePrefStore> {
         if (error != nullptr) *error = std::move(message);
         return nullptr;
@@ -403,7 +430,18 @@ std::unique_ptr<SqlitePrefStore> SqlitePrefStore::Open(const std::filesystem::pa
         result = impl->OpenFile(&reason);
     }
     fs::remove(keep, ec);
-    if (result != Impl::OpenResult::Ok) return refuse("cannot open preferences file " + file.string() + ": " + reason);
+    if (result != Impl::OpenResult::Ok) {
+        // The file is fine but cannot be used now: it stays where it is, and
+        // whatever could be read from it serves this session in memory.
+        if (readable != nullptr)
+            impl->values.ForEach([&](std::string_view key, const PrefValue& v) {
+                if (v.kind == PrefValue::Kind::Int)
+                    readable->SetInt(key, v.intValue);
+                else
+                    readable->SetString(key, v.text);
+            });
+        return refuse("cannot open preferences file " + file.string() + ": " + reason);
+    }
     return std::unique_ptr<SqlitePrefStore>(new SqlitePrefStore(std::move(impl)));
 }
 

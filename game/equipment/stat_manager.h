@@ -1,6 +1,7 @@
 // The stat bonuses of the current run: flying speed and coins per level from
 // the worn weapon and helmet (refreshed at every level start), and the score
-// gain bought with coins. Nothing here is stored; all three start at 0.
+// gain bought with coins (the upgrade sets it from its stored step count at
+// start). Nothing here is stored; all three start at 0.
 #pragma once
 
 #include "engine/core/core.h"

@@ -1,5 +1,7 @@
 #include "game/equipment/upgrade_manager.h"
 
+#include <algorithm>
+
 #include "engine/tween/shortcuts.h"
 #include "engine/ui/ui_tweens.h"
 #include "game/equipment/purse.h"
@@ -22,6 +24,10 @@ void UpgradeManager::Awake() {
 void UpgradeManager::Start() {
     if (IPurse* purse = ThePurse()) purse->CoinsChanged().Subscribe(this, &UpgradeManager::UpdateScoreGain);
     _scoreGainUpgradeLevel = PlayerPrefs::GetInt(PrefKeys::kScoreGainUpgradeLevel, _scoreGainUpgradeLevel);
+    // What was bought stays bought: every stored step gives its +3 again, so
+    // the bonus and the price always agree with the step count.
+    if (StatManager* stats = StatManager::Instance())
+        stats->SetScoreGainBonus(3.0f * static_cast<float>(std::max(0, _scoreGainUpgradeLevel)));
     UpdateScoreGain();
 }
 

@@ -1,7 +1,7 @@
 // The score-gain upgrade of the menu: each step costs 50 + 6 x steps bought
-// coins, adds 3 to the score gain of this run, and is counted for good in
-// "scoreGainUpgradeLevel" (the count sets the price only; the bonus itself
-// starts at 0 every launch).
+// coins, adds 3 to the score gain, and is counted for good in
+// "scoreGainUpgradeLevel". At start the stored count sets both the price and
+// the bonus (3 per step), so a step bought once keeps paying in every launch.
 //
 // The button's press calls PurchaseScoreGain (bound in content as
 // "UpgradeManager.PurchaseScoreGain").

@@ -20,6 +20,7 @@
 #include "game/services/vedizavized.h"
 #include "game/shared/collaborators.h"
 #include "game/shared/one_shot_sounds.h"
+#include "game/shared/progress_checkpoint.h"
 
 namespace game {
 
@@ -331,8 +332,16 @@ void GameController::ChangeState(GameState state) {
             // (none after a loss) are what the panel shows and the save keeps.
             int stars = 0;
             if (ScoreManager* score = ScoreManager::INSTANCE()) {
+                // The record and a win's reward reach the store in one
+                // checkpoint, before the panel opens: quitting or being killed
+                // on the panel loses nothing the player won.
+                ProgressCheckpoint::Scope checkpoint;
                 score->ToResult(_lastResultWon);
                 stars = score->ResultStars(_lastResultWon);
+                if (_lastResultWon)
+                    if (PlayerCharacter* pc = PlayerCharacter::INSTANCE())
+                        pc->ReceiveResult(score->CoinAwards(), score->ExpQueue());
+                ProgressCheckpoint::Request();
             }
             if (IResultScreen* screen = FindImplementation<IResultScreen>(_resultsUIObject.Get()))
                 screen->State(_lastResultWon, stars);

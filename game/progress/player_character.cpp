@@ -72,13 +72,58 @@ void PlayerCharacter::OnEquipped(const EquipmentAsset* /*eq*/) { PlayerCharacter
 
 // ---------------------------------------------------------------- experience and coins
 
-int PlayerCharacter::GetLevelExpRequirement() const {
+int PlayerCharacter::GetLevelExpRequirement() const { return RequirementOf(_playerLevel); }
+
+int PlayerCharacter::RequirementOf(int level) const {
     if (_levelExpRequirements.empty()) {
         sw::Log::Error("PlayerCharacter: _levelExpRequirements is empty; no level can be gained");
         return std::numeric_limits<int>::max();
     }
     const int last = static_cast<int>(_levelExpRequirements.size()) - 1;
-    return _levelExpRequirements[static_cast<size_t>(std::clamp(_playerLevel, 0, last))];
+    return _levelExpRequirements[static_cast<size_t>(std::clamp(level, 0, last))];
+}
+
+void PlayerCharacter::ReceiveResult(const std::vector<Score>& coins, const std::vector<Score>& exp) {
+    if (!display_) {
+        display_ = true;
+        displayLevel_ = _playerLevel;
+        displayExp_ = _playerExp;
+        displayCoins_ = _playerCoins;
+    }
+    int total = 0;
+    for (const Score& c : coins) total += c.value;
+    ReceiveCoins(total);
+    for (const Score& e : exp) RecieveExp(e.value);
+}
+
+void PlayerCharacter::ShowCoinsArrived() {
+    displayCoins_ = _playerCoins;
+    UpdateCoins.Raise();
+}
+
+bool PlayerCharacter::ShowExpArrived(int amount) {
+    if (!display_) return false;
+    // RecieveExp's rule on the values on display, without its effects (they
+    // played when the reward was credited).
+    const int before = displayLevel_;
+    displayExp_ += amount;
+    int requirement = RequirementOf(displayLevel_);
+    if (displayExp_ >= requirement) {
+        displayExp_ -= requirement;
+        while (displayLevel_ < _levelCap) {
+            ++displayLevel_;
+            requirement = RequirementOf(displayLevel_);
+            if (displayExp_ < requirement) break;
+            displayExp_ -= requirement;
+        }
+    }
+    return displayLevel_ != before;
+}
+
+void PlayerCharacter::ShowResultArrived() {
+    if (!display_) return;
+    display_ = false;
+    UpdateCoins.Raise();
 }
 
 void PlayerCharacter::RecieveExp(int amount) {

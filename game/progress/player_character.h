@@ -6,6 +6,12 @@
 //
 // The values are written when the app is paused or quits and at every
 // progress checkpoint (after a recorded result, an equip or an unlock).
+//
+// A won result's reward is credited at once (ReceiveResult), in the match's
+// result step, so it is saved in the same checkpoint as the result itself;
+// nothing a player won waits on an animation. The result panel then shows it
+// arriving: until it says so, the labels read the "on display" values, which
+// are the ones from before the reward.
 #pragma once
 
 #include <functional>
@@ -16,6 +22,7 @@
 #include "engine/core/core.h"
 #include "engine/render/particles.h"
 #include "game/equipment/purse.h"
+#include "game/progress/score.h"
 
 namespace game {
 
@@ -47,6 +54,24 @@ public:
     void ReceiveCoins(int amount);
     // Unguarded: callers check affordability first.
     void SpendCoins(int amount) override;
+
+    // ---- a result's reward ----
+    // Credits a won result: the coins and every experience entry (with its
+    // level-ups and their effects) now. The values on display stay at what
+    // they were until the panel has shown the reward arrive.
+    void ReceiveResult(const std::vector<Score>& coins, const std::vector<Score>& exp);
+    // The panel's coin badge reached the purse (raises UpdateCoins).
+    void ShowCoinsArrived();
+    // The panel paid out one experience entry onto its bar: the values on
+    // display take it, levelling up as RecieveExp does. True on a level-up.
+    bool ShowExpArrived(int amount);
+    // Everything credited is on display (the panel finished or closed).
+    void ShowResultArrived();
+    int CoinsOnDisplay() const { return display_ ? displayCoins_ : _playerCoins; }
+    int LevelOnDisplay() const { return display_ ? displayLevel_ : _playerLevel; }
+    int ExpOnDisplay() const { return display_ ? displayExp_ : _playerExp; }
+    // The requirement of the level on display.
+    int LevelOnDisplayExpRequirement() const { return RequirementOf(LevelOnDisplay()); }
 
     // ---- the gladiator ----
     void PlayerCharacterUpdate();
@@ -96,6 +121,7 @@ public:
     }
 
 private:
+    int RequirementOf(int level) const;
     void LevelUp();
     void EquipWeapon();
     void EquipHelmet();
@@ -115,6 +141,11 @@ private:
     std::string _levelUpSfx;
     float _delayCharacterUpgrade = 0.0f;
     sw::Ref<sw::ParticleSystem> _smokeEffect;
+
+    bool display_ = false;  // a credited reward is still being shown
+    int displayLevel_ = 1;
+    int displayExp_ = 0;
+    int displayCoins_ = 0;
 };
 
 }  // namespace game

@@ -48,7 +48,7 @@ void CoinDisplay::UpdateCoinDisplay() {
     }
     if (startRan_) Subscribe();  // the profile came after this label's first frame
     if (!label) return;
-    label->text = std::to_string(player->PlayerCoins());
+    label->text = std::to_string(player->CoinsOnDisplay());
     sw::DOPunchScale(label->transform(), sw::Vector3(0.5f), 0.5f, 4, 1.0f);
 }
 
@@ -58,7 +58,7 @@ void UpdateLabelToCharacterLevel::OnEnable() {
     if (!_label) _label = GetComponent<sw::Text>();
     sw::Text* label = _label.Get();
     const PlayerCharacter* player = PlayerCharacter::INSTANCE();
-    if (label && player) label->text = std::to_string(player->PlayerLevel());
+    if (label && player) label->text = std::to_string(player->LevelOnDisplay());
 }
 
 // ---------------------------------------------------------------- LevelUpLabelTween

@@ -83,16 +83,7 @@ std::string ResultScreen::SuccessText(int result) const {
 
 // ---------------------------------------------------------------- lifecycle
 
-void ResultScreen::Start() {
-    if (PlayerCharacter* player = PlayerCharacter::INSTANCE()) {
-        player->lvlUp.Subscribe(this, &ResultScreen::OnLevelUp);
-        subscribed_ = player;
-    }
-}
-
 void ResultScreen::OnDestroy() {
-    if (PlayerCharacter* player = subscribed_.Get()) player->lvlUp.Unsubscribe(this, &ResultScreen::OnLevelUp);
-    subscribed_.Reset();
     for (const sw::RectTransform* rt : {_nextButton.Get(), _restartButton.Get(), _menuButton.Get(), _expMeter.Get(),
                                         _playerCoinHolder.Get()})
         if (rt) {
@@ -129,6 +120,9 @@ void ResultScreen::OnEnable() {
     if (isWinState) {
         if (sw::Text* t = _resultText.Get()) t->text = SuccessText(starsResultCount);
         if (sw::Image* bg = _bgFade.Get()) bg->color = win;
+        // The reward was credited and saved by the match's result step; the
+        // panel shows it arriving, from the values on display.
+        if (const PlayerCharacter* player = PlayerCharacter::INSTANCE()) ShowLevel(*player);
         SetCoins();
         coinsPending_ = true;
         expPending_ = true;
@@ -149,21 +143,14 @@ void ResultScreen::OnEnable() {
     }
 }
 
-// The panel closing before the pay-out ended (the match left the results)
-// must not lose what the player won: the rest is paid at once.
+// The panel closing before the pay-out ended (the match left the results):
+// the reward is already the player's; the labels show all of it now.
 void ResultScreen::OnDisable() {
     if (gameObject()->isBeingDestroyed()) return;
-    if (coinsPending_) PayCoins();
-    if (expPending_) {
-        expPending_ = false;
-        ScoreManager* score = ScoreManager::INSTANCE();
-        PlayerCharacter* player = PlayerCharacter::INSTANCE();
-        if (score && player) {
-            const std::vector<Score> entries = score->ExpQueue();
-            for (size_t i = static_cast<size_t>(expPaid_); i < entries.size(); ++i) player->RecieveExp(entries[i].value);
-            score->ClearExpQueue();
-        }
-    }
+    if (!coinsPending_ && !expPending_) return;
+    coinsPending_ = expPending_ = false;
+    if (ScoreManager* score = ScoreManager::INSTANCE()) score->ClearExpQueue();
+    if (PlayerCharacter* player = PlayerCharacter::INSTANCE()) player->ShowResultArrived();
 }
 
 void ResultScreen::Grow(sw::RectTransform* rt, float delay, sw::GameObject* leadsOn) {
@@ -206,7 +193,7 @@ void ResultScreen::SetCoins() {
 void ResultScreen::PayCoins() {
     if (!coinsPending_) return;
     coinsPending_ = false;
-    if (PlayerCharacter* player = PlayerCharacter::INSTANCE()) player->ReceiveCoins(_levelCoinsGained);
+    if (PlayerCharacter* player = PlayerCharacter::INSTANCE()) player->ShowCoinsArrived();
 }
 
 sw::Routine ResultScreen::AwardCoins() {
@@ -277,10 +264,10 @@ sw::Routine ResultScreen::DistributeExp() {
 
         PlayerCharacter* player = PlayerCharacter::INSTANCE();
         if (sw::RectTransform* meter = _expMeter.Get(); meter && player) {
-            const int requirement = std::max(1, player->GetLevelExpRequirement());
+            const int requirement = std::max(1, player->LevelOnDisplayExpRequirement());
             const float width = MeterWidth();
             const float target =
-                static_cast<float>(player->PlayerExp() + entry.value) / static_cast<float>(requirement) * width;
+                static_cast<float>(player->ExpOnDisplay() + entry.value) / static_cast<float>(requirement) * width;
             sw::Ref<sw::RectTransform> bar(meter);
             // Past the full width the bar wraps: a level-up.
             sw::DOAnchorPos(meter, {target, 0.0f}, kExpStep).OnUpdate([bar, width] {
@@ -294,10 +281,14 @@ sw::Routine ResultScreen::DistributeExp() {
 
         OneShotSounds::PlaySFX(_xpAudioEnd, 0.8f, 1.0f);
         ++expPaid_;
-        if (PlayerCharacter* p = PlayerCharacter::INSTANCE()) p->RecieveExp(entry.value);
+        if (PlayerCharacter* p = PlayerCharacter::INSTANCE()) {
+            p->ShowExpArrived(entry.value);
+            OnLevelUp();
+        }
     }
     expPending_ = false;
     if (ScoreManager* s = ScoreManager::INSTANCE()) s->ClearExpQueue();
+    if (PlayerCharacter* p = PlayerCharacter::INSTANCE()) p->ShowResultArrived();
     Grow(_nextButton.Get(), 0.5f, _nextButton ? _nextButton->gameObject() : nullptr);
     if (!IsSpecialCurrentLevel())
         if (LevelProgression* strip = _levelProgression.Get()) strip->NextPosition();
@@ -312,13 +303,17 @@ void ResultScreen::OnLevelUp() {
             .Append(sw::DOScale(t, 1.2f, 0.2f).SetEase(sw::Ease::OutBack))
             .Append(sw::DOScale(t, 1.0f, 0.1f))
             .SetTarget(t);
-        level->text = std::to_string(player->PlayerLevel());
     }
     sw::Log::Debug("Fixing xp after level up");
+    ShowLevel(*player);
+}
+
+void ResultScreen::ShowLevel(const PlayerCharacter& player) {
+    if (sw::Text* level = _levelNumber.Get()) level->text = std::to_string(player.LevelOnDisplay());
     if (sw::RectTransform* meter = _expMeter.Get()) {
-        const int requirement = std::max(1, player->GetLevelExpRequirement());
-        meter->anchoredPosition = {static_cast<float>(player->PlayerExp()) / static_cast<float>(requirement) * MeterWidth(),
-                                   0.0f};
+        const int requirement = std::max(1, player.LevelOnDisplayExpRequirement());
+        meter->anchoredPosition = {
+            static_cast<float>(player.ExpOnDisplay()) / static_cast<float>(requirement) * MeterWidth(), 0.0f};
     }
 }
 

@@ -6,6 +6,11 @@
 // arena strip on. After a loss it shows the fail text and the retry and menu
 // buttons; the purse and the experience are left alone.
 //
+// The panel pays nothing itself: the match credits a win's reward (and saves
+// it with the result) before the panel opens; the panel shows it arriving
+// through the profile's values on display, and closing it early shows the
+// rest at once.
+//
 // Every result shown is announced on Shown when the panel opens, after the
 // match's result step, so the score read then is the level's final score (the
 // autoplay player and the run report listen).
@@ -73,13 +78,14 @@ public:
     sw::Routine AwardCoins();
     sw::Routine DistributeExp();
     sw::Routine PlayAnimationDelayed(sw::Animation* anim, float delay);
+    // After each paid entry: the level number pops and the bar is set to the
+    // experience on display (which corrects it after a wrap).
     void OnLevelUp();
 
     // Experience entries paid in the current pay-out, and whether the coins arrived.
     int ExpEntriesPaid() const { return expPaid_; }
     bool CoinsPaid() const { return !coinsPending_; }
 
-    void Start() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
@@ -87,6 +93,7 @@ public:
 
 private:
     void PayCoins();
+    void ShowLevel(const PlayerCharacter& player);
     void SpawnFloatingText(const std::string& text);
     void Grow(sw::RectTransform* rt, float delay, sw::GameObject* leadsOn = nullptr);
     float MeterWidth() const;
@@ -95,7 +102,6 @@ private:
     bool coinsPending_ = false;
     bool expPending_ = false;
     int expPaid_ = 0;
-    sw::Ref<PlayerCharacter> subscribed_;
 };
 
 // "ResultScreen" (its buttons call the match's operations, registered with the match's types).

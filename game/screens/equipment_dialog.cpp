@@ -150,7 +150,10 @@ std::string UIEquipmentDialog::BonusLine(const EquipmentAsset& asset) {
     return "+" + std::to_string(asset.StatBonus()) + " <color=black>" + asset.StatBonusTypeAsText() + "</color>";
 }
 
-void UIEquipmentDialog::Start() { UpdateUI(); }
+void UIEquipmentDialog::Start() {
+    started_ = true;
+    UpdateUI();
+}
 
 void UIEquipmentDialog::UpdateUI() {
     const EquipmentManager* em = EquipmentManager::Instance();
@@ -177,6 +180,15 @@ void UIEquipmentDialog::UpdateEquippedPreview(const EquipmentAsset* asset) {
 }
 
 void UIEquipmentDialog::OnEnable() {
+    // Items won while the dialog was closed (an offer, the armour of a
+    // level-up) must show when it opens again: it shows what is worn now.
+    // The first opening is Start's.
+    if (started_) {
+        UpdateUI();
+        for (UIEquipmentGridContent* grid : gameObject()->GetComponentsInChildren<UIEquipmentGridContent>(true))
+            for (const auto& cell : grid->cells)
+                if (UIEquipListItem* c = cell.Get()) c->Refresh();
+    }
     if (listening_) return;
     EquipmentEvents::Equipped.Subscribe(this, &UIEquipmentDialog::UpdateEquippedPreview);
     listening_ = true;

@@ -77,6 +77,7 @@ public:
 
 private:
     bool listening_ = false;
+    bool started_ = false;
 };
 
 class UIPreviewWindow : public sw::Component {

@@ -26,7 +26,12 @@ protected:
         Add("test/managers.json", Managers(setup));
         Build();
         if (seed) seed();
-        Spawn("test/managers");
+        Launch();
+    }
+    // The managers as a launch builds them, on whatever the store holds.
+    void Launch() {
+        if (managers) sw::DestroyImmediate(managers);
+        managers = Spawn("test/managers");
         Step(1);
         player = PlayerCharacter::INSTANCE();
         upgrade = UpgradeManager::Instance();
@@ -38,6 +43,7 @@ protected:
         return upgrade->transform()->Find(path)->gameObject()->GetComponent<sw::Text>();
     }
 
+    sw::GameObject* managers = nullptr;
     PlayerCharacter* player = nullptr;
     UpgradeManager* upgrade = nullptr;
     StatManager* stats = nullptr;
@@ -103,19 +109,33 @@ TEST_F(UpgradeTest, ThePriceClimbsAndTheButtonNeedsMoreThanThePrice) {
     EXPECT_EQ(labels->childCount(), 0);  // and gone once faded
 }
 
-TEST_F(UpgradeTest, TheStoredStepSetsThePriceButNotTheBonus) {
-    Start(100, [this] { store.SetInt("scoreGainUpgradeLevel", 5); });
-    EXPECT_EQ(upgrade->ScoreGainCost(), 80);
-    EXPECT_EQ(stats->ScoreGainBonus(), 0.0f);
+TEST_F(UpgradeTest, BoughtStepsStayBoughtAcrossLaunches) {
+    Start(200);
+    upgrade->PurchaseScoreGain();
+    upgrade->PurchaseScoreGain();
+    ASSERT_EQ(stats->ScoreGainBonus(), 6.0f);
+
+    Launch();
+    EXPECT_EQ(upgrade->ScoreGainUpgradeLevel(), 2);
+    EXPECT_EQ(stats->ScoreGainBonus(), 6.0f);  // the coins paid keep paying
+    EXPECT_EQ(upgrade->ScoreGainCost(), 62);
+    EXPECT_EQ(Label("Cost")->text, "62");
+    EXPECT_EQ(player->PlayerCoins(), 200 - 50 - 56);
     EXPECT_TRUE(Interactable());
     upgrade->PurchaseScoreGain();
-    EXPECT_EQ(stats->ScoreGainBonus(), 3.0f);
-    EXPECT_EQ(upgrade->ScoreGainCost(), 86);
-    EXPECT_FALSE(Interactable());  // 20 coins left; refreshed through UpdateCoins too
+    EXPECT_EQ(stats->ScoreGainBonus(), 9.0f);
+    EXPECT_EQ(upgrade->ScoreGainCost(), 68);
+    EXPECT_FALSE(Interactable());  // 32 coins left; refreshed through UpdateCoins too
     std::vector<int> levels;
     for (const sw::SocialEvent& e : LoggedEvents())
         if (e.name == "simpleUpgrade") levels.push_back(std::get<int>(*e.params.Find("level")));
-    EXPECT_EQ(levels, std::vector<int>{6});
+    EXPECT_EQ(levels, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(UpgradeTest, AStoredStepCountSetsPriceAndBonus) {
+    Start(100, [this] { store.SetInt("scoreGainUpgradeLevel", 5); });
+    EXPECT_EQ(upgrade->ScoreGainCost(), 80);
+    EXPECT_EQ(stats->ScoreGainBonus(), 15.0f);
 }
 
 TEST(BonusText, ReadsPlusANumberAndAWord) {

@@ -168,6 +168,8 @@ TEST(SqlitePrefStore, UnreadableFileIsMovedAsideAndDefaultsLoad) {
              MakeValidStore(dir);
              Overwrite(dir / "prefs.sqlite3", 4096, 8192, '\xa5');
          }},
+        {"one byte", [](const fs::path& dir) { WriteFile(dir / "prefs.sqlite3", "x"); }},
+        {"header only", [](const fs::path& dir) { WriteFile(dir / "prefs.sqlite3", std::string("SQLite format", 13)); }},
         {"table with other columns",
          [](const fs::path& dir) {
              ExecSql(dir / "prefs.sqlite3",
@@ -210,6 +212,69 @@ TEST(SqlitePrefStore, UnreadableFileIsMovedAsideAndDefaultsLoad) {
         EXPECT_EQ(store->GetInt("tutorial"), 1);
         EXPECT_EQ(BrokenFiles(dir.path()).size(), 1u);
         EXPECT_TRUE(ReadFile(broken[0]) == original) << "moved file differs from the original";
+    }
+}
+
+// A good file that cannot be used now (the disk is full, another program
+// holds SQLite's lock on it) is never moved aside: it stays byte for byte,
+// the open says why, and the session gets a store in memory instead (with
+// what could be read, when the refusal came after reading).
+TEST(SqlitePrefStore, AGoodFileThatCannotBeUsedNowIsKeptWhereItIs) {
+    struct Case {
+        const char* name;
+        // Runs the open in a child so a file-size limit ends with it; the
+        // child's exit code is 0 when the open behaved.
+        std::function<int(const fs::path& dir)> open;
+    };
+    auto checkRefused = [](const fs::path& dir) {
+        std::string error;
+        std::unique_ptr<PrefStore> unsaved;
+        LogCapture cap;
+        auto store = OpenDataFolderStore(dir, &error, &unsaved);
+        if (store) return 1;
+        if (error.find("cannot open preferences file " + (dir / "prefs.sqlite3").string()) != 0) return 2;
+        if (!unsaved) return 3;
+        if (!cap.Texts(LogLevel::Error).empty()) return 5;  // the caller says it, once
+        return 0;
+    };
+    const std::vector<Case> cases = {
+        {"full disk",
+         [&](const fs::path& dir) {
+             signal(SIGXFSZ, SIG_IGN);
+             // Nothing new fits: not the journal, not the shared-memory index.
+             rlimit tight{};
+             getrlimit(RLIMIT_FSIZE, &tight);
+             tight.rlim_cur = 1;
+             setrlimit(RLIMIT_FSIZE, &tight);
+             return checkRefused(dir);
+         }},
+        {"locked by another program",
+         [&](const fs::path& dir) {
+             sqlite3* other = nullptr;
+             sqlite3_open((dir / "prefs.sqlite3").c_str(), &other);
+             if (sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) !=
+                 SQLITE_OK)
+                 return 9;
+             const int rc = checkRefused(dir);
+             sqlite3_close(other);
+             return rc;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        MakeValidStore(dir.path());
+        const fs::path file = dir.path() / "prefs.sqlite3";
+        ASSERT_FALSE(fs::exists(file.string() + "-wal"));
+        const std::string original = ReadFile(file);
+        ChildExit exit = RunInChild([&] { return c.open(dir.path()); });
+        EXPECT_FALSE(exit.signaled);
+        EXPECT_EQ(exit.code, 0);
+        EXPECT_TRUE(ReadFile(file) == original) << "the file changed";
+        EXPECT_TRUE(BrokenFiles(dir.path()).empty());
+        auto store = OpenOrFail(dir.path());  // and it opens as it was once the disk is back
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->GetInt("playerCoins"), 250);
     }
 }
 

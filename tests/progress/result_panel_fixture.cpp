@@ -122,6 +122,8 @@ void ResultPanelTest::Finish(const char* levelId, const std::vector<Score>& exp,
 }
 
 void ResultPanelTest::Open(bool win, int stars) {
+    // The match's result step credits a win before the panel opens.
+    if (win) player->ReceiveResult(score->CoinAwards(), score->ExpQueue());
     screen->State(win, stars);
     screen->gameObject()->SetActive(true);
 }

@@ -29,7 +29,7 @@ protected:
     void Won(std::initializer_list<const char*> ids);
     // Starts the level and ends it with these score stars and coin and experience lists.
     void Finish(const char* levelId, const std::vector<Score>& exp, const std::vector<Score>& coins);
-    // The match: State, then show the panel.
+    // The match: credits a win, then State, then shows the panel.
     void Open(bool win, int stars);
 
     LevelAsset* Level(const char* id) { return Asset<LevelAsset>(id); }

@@ -51,19 +51,24 @@ TEST_F(ResultPanelTest, AWinPopsTheStarsPaysTheCoinsThenTheExperienceAndLeadsOn)
     EXPECT_EQ(StarSpeed(screen, 1), 1.0f);
     EXPECT_EQ(StarSpeed(screen, 2), 0.0f);
 
+    // The reward is the player's from the start; the panel shows it arrive.
+    EXPECT_EQ(player->PlayerCoins(), coinsBefore + 28);
+    EXPECT_EQ(player->PlayerExp(), 115);
     // The coins land 2.1 s after opening.
     StepSeconds(1.7);
-    EXPECT_EQ(player->PlayerCoins(), coinsBefore);
+    EXPECT_EQ(player->CoinsOnDisplay(), coinsBefore);
     StepSeconds(0.25);
-    EXPECT_EQ(player->PlayerCoins(), coinsBefore + 28);
+    EXPECT_EQ(player->CoinsOnDisplay(), coinsBefore + 28);
 
     // Experience from 1.6 s, one entry per 0.4 s.
     EXPECT_EQ(screen->ExpEntriesPaid(), 1);
-    EXPECT_EQ(player->PlayerExp(), 75);
+    EXPECT_EQ(player->ExpOnDisplay(), 75);
     EXPECT_TRUE(log.Contains("Adding 75 exp for LEVEL SCORE"));
     EXPECT_FALSE(screen->_continueButton);
     StepSeconds(1.0);
-    EXPECT_EQ(player->PlayerExp(), 115);
+    EXPECT_EQ(player->ExpOnDisplay(), 115);
+    EXPECT_EQ(player->PlayerExp(), 115);  // paid once
+    EXPECT_EQ(player->PlayerCoins(), coinsBefore + 28);
     EXPECT_TRUE(score->ExpQueue().empty());
     EXPECT_EQ(Scale(screen->_nextButton.Get()), 1.0f);
     EXPECT_EQ(screen->_continueButton.Get(), screen->_nextButton->gameObject());
@@ -99,6 +104,8 @@ TEST_F(ResultPanelTest, AnEntryPastTheRequirementWrapsTheBarAndLevelsUp) {
     player->RecieveExp(150);  // level 1 of requirement 200: 150 / 200
     ASSERT_EQ(player->PlayerLevel(), 1);
     Open(true, 3);
+    EXPECT_EQ(player->PlayerLevel(), 2);  // credited at once
+    EXPECT_EQ(screen->_levelNumber->text, "1");  // shown as it comes
     StepSeconds(0.7);
     EXPECT_EQ(screen->_levelCoinsAwardText->text, "+0");
     StepSeconds(1.0);  // 1.7 s: the bar runs towards 300 / 200 of its width
@@ -109,6 +116,8 @@ TEST_F(ResultPanelTest, AnEntryPastTheRequirementWrapsTheBarAndLevelsUp) {
         EXPECT_LE(screen->_expMeter->anchoredPosition.x, 400.0f);  // never past full
     }
     EXPECT_TRUE(wrapped);
+    EXPECT_EQ(player->LevelOnDisplay(), 2);
+    EXPECT_EQ(player->ExpOnDisplay(), 100);
     EXPECT_EQ(player->PlayerLevel(), 2);
     EXPECT_EQ(player->PlayerExp(), 100);
     EXPECT_EQ(screen->_levelNumber->text, "2");
@@ -116,17 +125,19 @@ TEST_F(ResultPanelTest, AnEntryPastTheRequirementWrapsTheBarAndLevelsUp) {
     EXPECT_FLOAT_EQ(screen->_expMeter->anchoredPosition.x, 100.0f / 200.0f * 400.0f);  // the leftover
 }
 
-// Leaving the results before the pay-out ended must not lose the reward.
-TEST_F(ResultPanelTest, ClosingThePanelEarlyPaysTheRestAtOnce) {
+// Leaving the results before the pay-out ended shows the rest at once and
+// pays nothing twice.
+TEST_F(ResultPanelTest, ClosingThePanelEarlyShowsTheRestAtOnce) {
     Finish("c0", {{"LEVEL SCORE", 60}, {"STAR", 50}, {"LEVEL COMPLETE", 40}}, {{"LEVEL SCORE", 12}});
     const int coins = player->PlayerCoins();
     Open(true, 1);
     StepSeconds(1.0);
+    EXPECT_EQ(player->CoinsOnDisplay(), coins);
     screen->gameObject()->SetActive(false);
-    EXPECT_EQ(player->PlayerCoins(), coins + 12);
-    EXPECT_EQ(player->PlayerExp(), 150);
+    for (int shown : {player->PlayerCoins(), player->CoinsOnDisplay()}) EXPECT_EQ(shown, coins + 12);
+    for (int shown : {player->PlayerExp(), player->ExpOnDisplay()}) EXPECT_EQ(shown, 150);
     EXPECT_TRUE(score->ExpQueue().empty());
-    StepSeconds(3.0);  // nothing is paid twice
+    StepSeconds(3.0);
     EXPECT_EQ(player->PlayerCoins(), coins + 12);
     EXPECT_EQ(player->PlayerExp(), 150);
 }

@@ -4,6 +4,8 @@
 #include "game/equipment/equipment_asset.h"
 #include "game/equipment/equipment_events.h"
 #include "game/equipment/equipment_manager.h"
+#include "game/equipment/equipment_model_ref.h"
+#include "game/progress/player_character.h"
 #include "game/screens/equipment_dialog.h"
 #include "tests/screens/screens_fixture.h"
 
@@ -150,6 +152,34 @@ TEST_F(EquipmentDialogTest, AnInactiveDialogStopsFollowingEquipsAndAPreviewWindo
     Step();
     EXPECT_EQ(holder->transform()->childCount(), 1);
     EXPECT_EQ(window->current->transform()->parent(), holder->transform());
+}
+
+// Items won while the dialog is closed — a claimed offer's weapon, a
+// level-up's armour — show when it opens again.
+TEST_F(EquipmentDialogTest, ReopenedAfterItemsWereWonItShowsWhatIsWorn) {
+    Open();
+    dialogs->TryCloseTop(false);
+    StepSeconds(0.5f);
+    ASSERT_FALSE(dialog->gameObject()->activeInHierarchy());
+    PlayerCharacter::INSTANCE()->UnlockEquipmentAndPlayEffects(Asset<EquipmentAsset>("w1"));  // the offer's claim
+    EquipmentManager::Instance()->Unlock(Asset<EquipmentAsset>("a1"), true);                 // a level-up's armour
+    Step();
+
+    dialog->Open();
+    StepSeconds(0.5f);
+    ASSERT_TRUE(dialog->gameObject()->activeInHierarchy());
+    for (const char* id : {"w1", "a1", "h0"}) {
+        SCOPED_TRACE(id);
+        const EquipmentAsset* item = Asset<EquipmentAsset>(id);
+        sw::Transform* holder = Holder(item->Type());
+        ASSERT_EQ(holder->childCount(), 1);
+        EXPECT_EQ(holder->GetChild(0)->gameObject()->name(), item->ModelRef()->GetModel()->name());
+        EXPECT_EQ(Bonus(item->Type()), UIEquipmentDialog::BonusLine(*item));
+        EXPECT_TRUE(Selected(Cell(id)));
+        EXPECT_FALSE(LockShown(Cell(id)));
+    }
+    EXPECT_EQ(Bonus(EquipmentType::Weapon), "+150 <color=black>Speed</color>");
+    EXPECT_FALSE(Selected(Cell("w0")));
 }
 
 TEST_F(EquipmentDialogTest, DestroyedCellsAndDialogLeaveTheEquipmentEvents) {
