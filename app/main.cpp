@@ -17,6 +17,7 @@
 
 #include <malloc.h>
 
+#include "app/game_setup.h"
 #include "app/showcase.h"
 #include "engine/anim/anim.h"
 #include "engine/audio/audio.h"
@@ -318,26 +319,7 @@ int Parse(int argc, char** argv, Settings& s) {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The content folder: $SW_CONTENT_DIR, else the source tree's content/.
-fs::path ContentDir() {
-    if (const char* dir = std::getenv("SW_CONTENT_DIR"); dir && *dir) return dir;
-#ifdef SW_SOURCE_CONTENT_DIR
-    return SW_SOURCE_CONTENT_DIR;
-#else
-    return "content";
-#endif
-}
-
-// What lives for the whole run next to the world: the saves, the sound and
-// animation libraries and the loaded content.
-struct GameRun {
-    std::unique_ptr<sw::PrefStore> store;
-    sw::SoundLibrary sounds;
-    sw::AnimationLibrary animations;
-    game::MaterialPalette palette;
-    std::unique_ptr<sw::ContentDb> content;
-};
+using namespace steelwind;
 
 // 0 when the saves are open (in the folder, or in memory when it is unusable);
 // else the exit code: another game holds the folder.
@@ -358,11 +340,6 @@ int OpenSaves(const Settings& s, GameRun& run) {
     return 0;
 }
 
-// Every type the content names, and what content refers to outside the
-// content files proper: physics layers, animation clips, the palette's
-// materials and the sound library.
-void RegisterEverything() { game::RegisterGameTypes(); }
-
 // Where start-up time goes: seconds per phase, in order, for the report.
 struct StartupPhases {
     std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
@@ -378,59 +355,7 @@ StartupPhases& Startup() {
     return phases;
 }
 
-void LoadLibraries(const fs::path& dir, GameRun& run, sw::SoundLoading soundLoading = sw::SoundLoading::Now) {
-    sw::LoadPhysicsSettings((dir / "physics.json").string());
-    sw::ContentDb::SetLayerResolver([](std::string_view name, int& layer) {
-        layer = sw::LayerMask::NameToLayer(name);
-        return layer >= 0;
-    });
-    Startup().Mark("physicsSettingsSeconds");
-    run.sounds = sw::LoadSoundLibrary((dir / "sounds.json").string(), soundLoading);
-    Startup().Mark("soundsSeconds");
-    // Content names clips by their sound name ("music_arena").
-    sw::ContentDb::SetExternalAssetLookup(std::type_index(typeid(sw::AudioClip)), "sounds",
-                                          [sounds = &run.sounds](std::string_view id) -> sw::Object* {
-                                              return const_cast<sw::AudioClip*>(sounds->Find(id));
-                                          });
-    run.animations = sw::LoadAnimationLibrary(dir / "anim");
-    game::UseAnimationLibraryForContent(&run.animations);
-    Startup().Mark("animationsSeconds");
-    run.palette = game::MaterialPalette::Load((dir / "props" / "palette.json").string());
-    run.palette.Install();
-    Startup().Mark("paletteSeconds");
-    // The game's own UI sprites (panels, buttons, stars, coins, arena pictures)
-    // beside the built-in shapes; problems are logged with file and place.
-    sw::UiSprites::LoadRecipes((dir / "ui" / "sprites.json").string());
-}
-
-// Loads the libraries and the content folder, then the game scene. False
-// (with the reason on stderr) when the folder or the scene is missing.
-bool LoadGame(sw::World& world, GameRun& run, sw::SoundLoading soundLoading) {
-    const fs::path dir = ContentDir();
-    if (!fs::is_directory(dir)) {
-        std::fprintf(stderr, "steelwind: content folder %s not found (set SW_CONTENT_DIR to the game's content/)\n",
-                     dir.string().c_str());
-        return false;
-    }
-    LoadLibraries(dir, run, soundLoading);
-    game::AudioManager::UseLibrary(&run.sounds);
-    if (auto* audio = world.GetSystem<sw::AudioSystem>()) {
-        audio->ApplyMixerDefaults(run.sounds.mixerVolumesDb());
-        audio->UseLibrary(&run.sounds);
-    }
-    run.content = std::make_unique<sw::ContentDb>(world);
-    run.content->LoadDirectory(dir);  // every problem is logged; the rest loads
-    Startup().Mark("contentSeconds");
-    bool hasScene = false;
-    for (const std::string& id : run.content->SceneIds()) hasScene = hasScene || id == "scenes/game";
-    if (!hasScene) {
-        std::fprintf(stderr, "steelwind: the game scene %s is missing\n", (dir / "scenes" / "game.json").string().c_str());
-        return false;
-    }
-    run.content->LoadScene("scenes/game");
-    Startup().Mark("sceneSeconds");
-    return true;
-}
+void MarkPhase(const char* phase) { Startup().Mark(phase); }
 
 int PlayerCoinsNow() {
     const game::PlayerCharacter* pc = game::PlayerCharacter::INSTANCE();
@@ -524,8 +449,8 @@ int main(int argc, char** argv) {
 
     GameRun run;
     if (s.validate) {
-        RegisterEverything();
-        LoadLibraries(ContentDir(), run);
+        game::RegisterGameTypes();
+        LoadLibraries(ContentDir(), run, sw::SoundLoading::Now);
         const int rc = sw::RunValidate(ContentDir());
         game::MaterialPalette::Uninstall();
         game::UseAnimationLibraryForContent(nullptr);
@@ -561,21 +486,10 @@ int main(int argc, char** argv) {
 
         steelwind::ShowcaseAssets assets;
         if (playGame) {
-            world.AddSystem<sw::UiSystem>(world);
-            world.AddSystem<sw::PhysicsSystem>();
-            world.AddSystem<sw::TweenSystem>();
-            world.AddSystem<sw::AnimationSystem>();
-            sw::AudioSystem::Settings audio;
-            audio.useDevice = s.app.mode == sw::AppMode::Window;
-            auto* mixer = world.AddSystem<sw::AudioSystem>(audio);
-            if (!s.audioOut.empty() && !mixer->SetWavOutput(s.audioOut)) return sw::kExitFailure;
-            world.AddSystem<sw::ServicesSystem>();
-            if (!s.headless) world.AddSystem<sw::RenderSystem>();
-            RegisterEverything();
-            std::string error;
             const fs::path dataDir = s.dataDir.empty() ? sw::DefaultDataDir() : fs::path(s.dataDir);
-            if (!game::InstallServices(world, {dataDir, s.region, s.autoplay}, &error)) sw::Log::Error(error);
-            sw::LocalNotifications::Shared().SetDataFolder(dataDir);
+            auto* mixer = AddGameSystems(world, {s.headless, s.app.mode == sw::AppMode::Window, false, dataDir,
+                                                 s.region, s.autoplay});
+            if (!s.audioOut.empty() && !mixer->SetWavOutput(s.audioOut)) return sw::kExitFailure;
             Startup().Mark("systemsAndServicesSeconds");
             // A player sees the first frame sooner while the sounds are made on
             // other threads; they fill in within the first seconds. Headless runs
@@ -584,7 +498,7 @@ int main(int argc, char** argv) {
             const sw::SoundLoading soundLoading = s.headless || !s.audioOut.empty()
                                                       ? sw::SoundLoading::Now
                                                       : sw::SoundLoading::InBackground;
-            if (!LoadGame(world, run, soundLoading)) {
+            if (!LoadGame(world, run, soundLoading, &MarkPhase)) {
                 game::UninstallServices();
                 return sw::kExitFailure;
             }
@@ -605,12 +519,7 @@ int main(int argc, char** argv) {
             const game::LevelAsset* asked = run.content->Asset<game::LevelAsset>(s.level);
             if (!asked) {
                 std::fprintf(stderr, "steelwind: --level: no level with the id \"%s\"\n", s.level.c_str());
-                const std::vector<sw::GameObject*> roots = world.roots();
-                for (sw::GameObject* r : roots) world.DestroyImmediate(r);
-                run.content.reset();
-                game::UninstallServices();
-                game::MaterialPalette::Uninstall();
-                game::UseAnimationLibraryForContent(nullptr);
+                UnloadGame(world, run);
                 game::PlayerPrefs::SetStore(nullptr);
                 return kExitUsage;
             }
@@ -717,14 +626,7 @@ int main(int argc, char** argv) {
             std::printf("steelwind: ran %d frames headless\n", sw::Time.frameCount);
         game::ResultScreen::Shown.Unsubscribe(resultToken);
         if (levelStartToken != 0) game::LevelEvents::LevelStarted.Unsubscribe(levelStartToken);
-        if (playGame) {
-            const std::vector<sw::GameObject*> roots = world.roots();
-            for (sw::GameObject* r : roots) world.DestroyImmediate(r);
-            run.content.reset();
-            game::UninstallServices();
-            game::MaterialPalette::Uninstall();
-            game::UseAnimationLibraryForContent(nullptr);
-        }
+        if (playGame) UnloadGame(world, run);
     }
     game::PlayerPrefs::SetStore(nullptr);
     return rc;
