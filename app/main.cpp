@@ -78,6 +78,7 @@ struct Settings {
     bool offscreen = false;
     bool screenshotAtGiven = false;
     uint64_t seed = 1;
+    bool seedGiven = false;  // --seed; else a player's run seeds from the clock
     std::string script;
     std::string quality = "full";
     bool uiDemo = false;    // --ui-demo: the UI test screen instead of the scene
@@ -147,11 +148,13 @@ const std::vector<Option>& Options() {
              s.app.reportPath = v;
              return std::string(*v ? "" : "expects a file name");
          }},
-        {"--seed", "N", "seed of the game's random draws and the autoplay timing",
+        {"--seed", "N",
+         "seed of the game's random draws and the autoplay timing (default: the clock; 1 with --autoplay)",
          [](Settings& s, const char* v) {
              char* end = nullptr;
              errno = 0;
              s.seed = std::strtoull(v, &end, 10);
+             s.seedGiven = true;
              return std::string((errno || end == v || *end) ? "expects a whole number" : "");
          }},
         {"--script", "FILE", "play a timeline of pointer input ({\"pointer\": [{\"t\", \"down\", \"x\", \"y\"}]})",
@@ -459,6 +462,10 @@ int main(int argc, char** argv) {
 
     if (s.notifications) return game::ListNotifications(s.dataDir.empty() ? sw::DefaultDataDir() : fs::path(s.dataDir));
 
+    // Every launch of a player's game draws anew (reminder texts, crowd, offers);
+    // the autoplay player keeps its fixed seed so a run repeats.
+    if (!s.seedGiven && !s.autoplay)
+        s.seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     sw::Random::InitState(s.seed);
     const bool playGame = !s.uiDemo && !s.showcase;
     if (playGame)
