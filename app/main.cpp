@@ -18,35 +18,36 @@
 
 #include <malloc.h>
 
+#include "app/game_setup.h"
 #include "app/showcase.h"
 #include "engine/anim/anim.h"
 #include "engine/audio/audio.h"
 #include "engine/content/content_db.h"
 #include "engine/content/validate.h"
+#include "engine/services/notifications.h"
 #include "engine/core/core.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/platform.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/render.h"
-#include "engine/services/notifications.h"
 #include "engine/services/services_system.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
 #include "game/autoplay/autoplay_player.h"
-#include "game/flow/game_controller.h"
-#include "game/game_types.h"
-#include "game/notifications/dovir_notification_manager.h"
 #include "game/offers/dialog_opener.h"
+#include "game/flow/game_controller.h"
 #include "game/progress/level_asset.h"
-#include "game/progress/level_events.h"
 #include "game/progress/level_manager.h"
+#include "game/progress/level_events.h"
+#include "game/game_types.h"
 #include "game/progress/player_character.h"
 #include "game/progress/result_screen.h"
 #include "game/screens/item_icons.h"
 #include "game/services/services_setup.h"
 #include "game/shared/player_prefs.h"
 #include "game/targets/material_palette.h"
+#include "game/notifications/dovir_notification_manager.h"
 #include "game/targets/targets_types.h"
 #include "game/ui/audio_manager.h"
 #include "game/ui/save_notice.h"
@@ -79,6 +80,7 @@ struct Settings {
     bool offscreen = false;
     bool screenshotAtGiven = false;
     uint64_t seed = 1;
+    bool seedGiven = false;  // --seed; else a player's run seeds from the clock
     std::string script;
     std::string quality = "full";
     bool uiDemo = false;    // --ui-demo: the UI test screen instead of the scene
@@ -162,11 +164,13 @@ const std::vector<Option>& Options() {
              s.app.reportPath = v;
              return std::string(*v ? "" : "expects a file name");
          }},
-        {"--seed", "N", "seed of the game's random draws and the autoplay timing",
+        {"--seed", "N",
+         "seed of the game's random draws and the autoplay timing (default: the clock; 1 with --autoplay)",
          [](Settings& s, const char* v) {
              char* end = nullptr;
              errno = 0;
              s.seed = std::strtoull(v, &end, 10);
+             s.seedGiven = true;
              // strtoull takes "-1" as its wrapped value.
              return std::string((errno || end == v || *end || *v == '-' || std::isspace(static_cast<unsigned char>(*v)))
                                     ? "expects a whole number"
@@ -221,11 +225,11 @@ const std::vector<Option>& Options() {
              s.iconsOut = v;
              return std::string(*v ? "" : "expects a folder");
          }},
-        {"--open-dialog", "NAME", "open a screen once the menu shows (offer_equipment, offer_boss, levels, equipment)",
+        {"--open-dialog", "NAME", "open a screen once the menu shows (offer_equipment, offer_boss, levels, equipment; pause in a level)",
          [](Settings& s, const char* v) {
              s.openDialog = v;
              return std::string(game::DialogOpener::Known(v) ? "" : "expects one of offer_equipment, offer_boss, "
-                                                                   "levels, equipment");
+                                                                   "levels, equipment, pause");
          }},
         {"--validate", nullptr, "check every content file and scene, print a summary; exit 3 on errors",
          [](Settings& s, const char*) {
@@ -335,27 +339,7 @@ int Parse(int argc, char** argv, Settings& s) {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The content folder: $SW_CONTENT_DIR, else the source tree's content/.
-fs::path ContentDir() {
-    if (const char* dir = std::getenv("SW_CONTENT_DIR"); dir && *dir) return dir;
-#ifdef SW_SOURCE_CONTENT_DIR
-    return SW_SOURCE_CONTENT_DIR;
-#else
-    return "content";
-#endif
-}
-
-// What lives for the whole run next to the world: the saves, the sound and
-// animation libraries and the loaded content.
-struct GameRun {
-    std::unique_ptr<sw::PrefStore> store;
-    sw::SoundLibrary sounds;
-    sw::AnimationLibrary animations;
-    game::MaterialPalette palette;
-    std::unique_ptr<sw::ContentDb> content;
-    bool savesUnusable = false;  // this session runs on a copy in memory and saves nothing
-};
+using namespace steelwind;
 
 // 0 when the saves are open (in the folder, or in memory when it is unusable);
 // else the exit code: another game holds the folder.
@@ -379,11 +363,6 @@ int OpenSaves(const Settings& s, GameRun& run) {
     return 0;
 }
 
-// Every type the content names, and what content refers to outside the
-// content files proper: physics layers, animation clips, the palette's
-// materials and the sound library.
-void RegisterEverything() { game::RegisterGameTypes(); }
-
 // Where start-up time goes: seconds per phase, in order, for the report.
 struct StartupPhases {
     std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
@@ -399,83 +378,7 @@ StartupPhases& Startup() {
     return phases;
 }
 
-void LoadLibraries(const fs::path& dir, GameRun& run, sw::SoundLoading soundLoading = sw::SoundLoading::Now) {
-    sw::LoadPhysicsSettings((dir / "physics.json").string());
-    sw::ContentDb::SetLayerResolver([](std::string_view name, int& layer) {
-        layer = sw::LayerMask::NameToLayer(name);
-        return layer >= 0;
-    });
-    Startup().Mark("physicsSettingsSeconds");
-    run.sounds = sw::LoadSoundLibrary((dir / "sounds.json").string(), soundLoading);
-    Startup().Mark("soundsSeconds");
-    // Content names clips by their sound name ("music_arena").
-    sw::ContentDb::SetExternalAssetLookup(std::type_index(typeid(sw::AudioClip)), "sounds",
-                                          [sounds = &run.sounds](std::string_view id) -> sw::Object* {
-                                              return const_cast<sw::AudioClip*>(sounds->Find(id));
-                                          });
-    run.animations = sw::LoadAnimationLibrary(dir / "anim");
-    game::UseAnimationLibraryForContent(&run.animations);
-    Startup().Mark("animationsSeconds");
-    run.palette = game::MaterialPalette::Load((dir / "props" / "palette.json").string());
-    run.palette.Install();
-    Startup().Mark("paletteSeconds");
-    // The game's own UI sprites (panels, buttons, stars, coins, arena pictures)
-    // beside the built-in shapes; problems are logged with file and place.
-    sw::UiSprites::LoadRecipes((dir / "ui" / "sprites.json").string());
-}
-
-constexpr int kExitContent = 3;
-
-// Loads the libraries and the content folder, then the game scene. 0 when all
-// of it loaded cleanly; else the exit code, with the reason on stderr: 1 when
-// the folder is missing, 3 when any content error was found on the way (each
-// one has its error line naming the file and place). A game built from broken
-// content would only stall later (a campaign without its arena never ends a
-// level), so it stops here.
-int LoadGame(sw::World& world, GameRun& run, sw::SoundLoading soundLoading) {
-    const fs::path dir = ContentDir();
-    if (!fs::is_directory(dir)) {
-        std::fprintf(stderr, "steelwind: content folder %s not found (set SW_CONTENT_DIR to the game's content/)\n",
-                     dir.string().c_str());
-        return sw::kExitFailure;
-    }
-    sw::LogCapture loading;
-    LoadLibraries(dir, run, soundLoading);
-    game::AudioManager::UseLibrary(&run.sounds);
-    if (auto* audio = world.GetSystem<sw::AudioSystem>()) {
-        audio->ApplyMixerDefaults(run.sounds.mixerVolumesDb());
-        audio->UseLibrary(&run.sounds);
-    }
-    run.content = std::make_unique<sw::ContentDb>(world);
-    run.content->LoadDirectory(dir);  // every problem is logged; the rest loads
-    Startup().Mark("contentSeconds");
-    bool hasScene = false;
-    for (const std::string& id : run.content->SceneIds()) hasScene = hasScene || id == "scenes/game";
-    if (!hasScene) {
-        std::fprintf(stderr, "steelwind: the game scene %s is missing\n", (dir / "scenes" / "game.json").string().c_str());
-        return kExitContent;
-    }
-    run.content->LoadScene("scenes/game");
-    Startup().Mark("sceneSeconds");
-    const size_t errors = loading.Texts(sw::LogLevel::Error).size();
-    if (errors > 0) {
-        std::fprintf(stderr, "steelwind: %zu content error%s in %s (listed above); fix %s or check with --validate\n",
-                     errors, errors == 1 ? "" : "s", dir.string().c_str(), errors == 1 ? "it" : "them");
-        return kExitContent;
-    }
-    return 0;
-}
-
-// Takes the game down in the order it was built: the scene, the content, then
-// what content and services installed.
-void TearDownGame(sw::World& world, GameRun& run) {
-    const std::vector<sw::GameObject*> roots = world.roots();
-    for (sw::GameObject* r : roots) world.DestroyImmediate(r);
-    run.content.reset();
-    game::UninstallServices();
-    game::MaterialPalette::Uninstall();
-    game::UseAnimationLibraryForContent(nullptr);
-}
+void MarkPhase(const char* phase) { Startup().Mark(phase); }
 
 int PlayerCoinsNow() {
     const game::PlayerCharacter* pc = game::PlayerCharacter::INSTANCE();
@@ -569,8 +472,8 @@ int main(int argc, char** argv) {
 
     GameRun run;
     if (s.validate) {
-        RegisterEverything();
-        LoadLibraries(ContentDir(), run);
+        game::RegisterGameTypes();
+        LoadLibraries(ContentDir(), run, sw::SoundLoading::Now);
         const int rc = sw::RunValidate(ContentDir());
         game::MaterialPalette::Uninstall();
         game::UseAnimationLibraryForContent(nullptr);
@@ -579,6 +482,10 @@ int main(int argc, char** argv) {
 
     if (s.notifications) return game::ListNotifications(s.dataDir.empty() ? sw::DefaultDataDir() : fs::path(s.dataDir));
 
+    // Every launch of a player's game draws anew (reminder texts, crowd, offers);
+    // the autoplay player keeps its fixed seed so a run repeats.
+    if (!s.seedGiven && !s.autoplay)
+        s.seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     sw::Random::InitState(s.seed);
     const bool playGame = !s.uiDemo && !s.showcase;
     if (playGame)
@@ -606,21 +513,10 @@ int main(int argc, char** argv) {
 
         steelwind::ShowcaseAssets assets;
         if (playGame) {
-            world.AddSystem<sw::UiSystem>(world);
-            world.AddSystem<sw::PhysicsSystem>();
-            world.AddSystem<sw::TweenSystem>();
-            world.AddSystem<sw::AnimationSystem>();
-            sw::AudioSystem::Settings audio;
-            audio.useDevice = s.app.mode == sw::AppMode::Window;
-            auto* mixer = world.AddSystem<sw::AudioSystem>(audio);
-            if (!s.audioOut.empty() && !mixer->SetWavOutput(s.audioOut)) return sw::kExitFailure;
-            world.AddSystem<sw::ServicesSystem>();
-            if (!s.headless) world.AddSystem<sw::RenderSystem>();
-            RegisterEverything();
-            std::string error;
             const fs::path dataDir = s.dataDir.empty() ? sw::DefaultDataDir() : fs::path(s.dataDir);
-            if (!game::InstallServices(world, {dataDir, s.region, s.autoplay}, &error)) sw::Log::Error(error);
-            sw::LocalNotifications::Shared().SetDataFolder(dataDir);
+            auto* mixer = AddGameSystems(world, {s.headless, s.app.mode == sw::AppMode::Window, false, dataDir,
+                                                 s.region, s.autoplay});
+            if (!s.audioOut.empty() && !mixer->SetWavOutput(s.audioOut)) return sw::kExitFailure;
             Startup().Mark("systemsAndServicesSeconds");
             // A player sees the first frame sooner while the sounds are made on
             // other threads; they fill in within the first seconds. Headless runs
@@ -629,11 +525,11 @@ int main(int argc, char** argv) {
             const sw::SoundLoading soundLoading = s.headless || !s.audioOut.empty()
                                                       ? sw::SoundLoading::Now
                                                       : sw::SoundLoading::InBackground;
-            if (const int loaded = LoadGame(world, run, soundLoading); loaded == 0 && run.savesUnusable) {
+            if (const int loaded = LoadGame(world, run, soundLoading, &MarkPhase); loaded == 0 && run.savesUnusable) {
                 world.CreateGameObject("SaveNotice")->AddComponent<game::SaveNotice>()->Show(
                     game::SaveNotice::kCannotSave);
             } else if (loaded != 0) {
-                TearDownGame(world, run);
+                UnloadGame(world, run);
                 game::PlayerPrefs::SetStore(nullptr);
                 return loaded;
             }
@@ -654,7 +550,7 @@ int main(int argc, char** argv) {
             const game::LevelAsset* asked = run.content->Asset<game::LevelAsset>(s.level);
             if (!asked) {
                 std::fprintf(stderr, "steelwind: --level: no level with the id \"%s\"\n", s.level.c_str());
-                TearDownGame(world, run);
+                UnloadGame(world, run);
                 game::PlayerPrefs::SetStore(nullptr);
                 return kExitUsage;
             }
@@ -761,7 +657,7 @@ int main(int argc, char** argv) {
             std::printf("steelwind: ran %d frames headless\n", sw::Time.frameCount);
         game::ResultScreen::Shown.Unsubscribe(resultToken);
         if (levelStartToken != 0) game::LevelEvents::LevelStarted.Unsubscribe(levelStartToken);
-        if (playGame) TearDownGame(world, run);
+        if (playGame) UnloadGame(world, run);
     }
     game::PlayerPrefs::SetStore(nullptr);
     return rc;

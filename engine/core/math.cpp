@@ -1,6 +1,7 @@
 #include "engine/core/math.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sw {
 
@@ -177,25 +178,34 @@ Quaternion Quaternion::RotateTowards(const Quaternion& from, const Quaternion& t
 }
 
 Vector3 Quaternion::eulerAngles() const {
-    glm::mat3 m = ToMatrix();
-    // Element (row r, col c) = m[c][r]. With R = Ry Rx Rz: m12 = -sin x.
-    float m12 = m[2][1];
-    float ex, ey, ez;
-    if (m12 < 0.99999f && m12 > -0.99999f) {
-        ex = std::asin(-m12);
-        ey = std::atan2(m[2][0], m[2][2]);
-        ez = std::atan2(m[0][1], m[1][1]);
+    // The rotation matrix's elements, in double straight from the (normalised)
+    // quaternion: near +-90 degrees of pitch the float matrix and asin() lose
+    // most of the angle's digits. With R = Ry Rx Rz: R12 = -sin x,
+    // (R10, R11) = cos x (sin z, cos z), (R02, R22) = cos x (sin y, cos y).
+    constexpr double kPi = 3.14159265358979323846;
+    double qx = x, qy = y, qz = z, qw = w;
+    const double n = std::sqrt(qx * qx + qy * qy + qz * qz + qw * qw);
+    if (n > 0.0) qx /= n, qy /= n, qz /= n, qw /= n;
+    const double r00 = 1 - 2 * (qy * qy + qz * qz), r02 = 2 * (qx * qz + qw * qy);
+    const double r10 = 2 * (qx * qy + qw * qz), r11 = 1 - 2 * (qx * qx + qz * qz), r12 = 2 * (qy * qz - qw * qx);
+    const double r20 = 2 * (qx * qz - qw * qy), r22 = 1 - 2 * (qx * qx + qy * qy);
+    const double cosX = std::hypot(r10, r11);
+    double ex, ey, ez;
+    if (cosX > 1e-9) {
+        ex = std::atan2(-r12, cosX);
+        ey = std::atan2(r02, r22);
+        ez = std::atan2(r10, r11);
     } else {  // looking straight up or down: fold roll into yaw
-        ex = m12 < 0 ? Mathf::PI * 0.5f : -Mathf::PI * 0.5f;
-        ey = std::atan2(-m[0][2], m[0][0]);
-        ez = 0.0f;
+        ex = r12 < 0 ? 0.5 * kPi : -0.5 * kPi;
+        ey = std::atan2(-r20, r00);
+        ez = 0.0;
     }
-    auto wrap = [](float rad) {
-        float d = rad * Mathf::Rad2Deg;
-        if (d < -0.0001f * Mathf::Rad2Deg) d += 360.0f;
-        if (d < 0.0f) d = 0.0f;
-        if (d >= 360.0f) d -= 360.0f;
-        return d;
+    auto wrap = [](double rad) {
+        const double d = rad * (180.0 / kPi);
+        float f = static_cast<float>(d < -0.0001 * (180.0 / kPi) ? d + 360.0 : d);
+        if (f < 0.0f) f = 0.0f;
+        if (f >= 360.0f) f -= 360.0f;
+        return f;
     };
     return {wrap(ex), wrap(ey), wrap(ez)};
 }

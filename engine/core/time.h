@@ -10,6 +10,7 @@ struct TimeState {
     float maximumDeltaTime = 1.0f / 3.0f;
     // Inside FixedUpdate this reads fixedDeltaTime.
     float deltaTime = 0.0f;
+    // Inside FixedUpdate this reads fixedDeltaTime / timeScale (the step's real length).
     float unscaledDeltaTime = 0.0f;
     float fixedUnscaledDeltaTime = 0.02f;
     double time = 0.0;          // game time at the start of this frame

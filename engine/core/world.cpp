@@ -690,6 +690,7 @@ void World::Frame(double realDelta) {
             Time.inFixedTimeStep = true;
             Time.deltaTime = fdt;
             Time.fixedUnscaledDeltaTime = fdt / scale;
+            Time.unscaledDeltaTime = Time.fixedUnscaledDeltaTime;
             RunUpdateList(1);
             for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->FixedStep(fdt);
             RunRoutines(true);
@@ -702,6 +703,7 @@ void World::Frame(double realDelta) {
     }
     Time.inFixedTimeStep = false;
     Time.deltaTime = scaled;
+    Time.unscaledDeltaTime = udt;
 
     RunStarts();
     RunUpdateList(0);

@@ -119,6 +119,32 @@ void DynamicsWorld::integrateTransforms(btScalar timeStep) {
     btDiscreteDynamicsWorld::integrateTransforms(timeStep);
 }
 
+// A body may fall asleep while its mass-normalised kinetic energy
+// E = 0.5 (v^2 + sum_i I_i w_i^2 / m) (w in the body's principal axes) stays
+// below its sleep threshold. Bullet tests the two speeds apart, so each step
+// its thresholds are opened or shut by the energy before its own bookkeeping
+// (the 0.4 s countdown, waking) runs.
+void DynamicsWorld::updateActivationState(btScalar timeStep) {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->isStaticOrKinematicObject()) continue;
+        auto* b = static_cast<const BodyImpl*>(body->getUserPointer());
+        if (!b) continue;
+        const btScalar invMass = body->getInvMass();
+        const btVector3 w = body->getAngularVelocity() * body->getWorldTransform().getBasis();  // local axes
+        const btVector3& invI = body->getInvInertiaDiagLocal();
+        btScalar rot = 0;
+        for (int k = 0; k < 3; ++k)
+            if (invI[k] > 0) rot += w[k] * w[k] / invI[k];
+        const btScalar energy = 0.5f * (body->getLinearVelocity().length2() + rot * invMass);
+        const bool below = b->sleepThreshold > 0.0f && energy < b->sleepThreshold;
+        // length2 < t^2 holds for any finite speed with BT_LARGE_FLOAT and never with 0.
+        const btScalar t = below ? btScalar(BT_LARGE_FLOAT) : btScalar(0);
+        body->setSleepingThresholds(t, t);
+    }
+    btDiscreteDynamicsWorld::updateActivationState(timeStep);
+}
+
 namespace {
 struct Side {
     const BodyImpl* body = nullptr;
@@ -683,12 +709,8 @@ void Scene::ApplyBodySettings(BodyImpl* b, bool force) {
         rb->setCcdSweptSphereRadius(r * 0.9f);
         b->cdm = c->collisionDetectionMode_;
     }
-    if (force || c->sleepThreshold_ != b->sleepThreshold) {
-        // Energy per unit mass E = v^2 / 2, so the speed below which a body may sleep is sqrt(2 E).
-        const float v = std::sqrt(2.0f * std::max(0.0f, c->sleepThreshold_));
-        rb->setSleepingThresholds(v, v);
-        b->sleepThreshold = c->sleepThreshold_;
-    }
+    // Read every step by DynamicsWorld::updateActivationState.
+    b->sleepThreshold = c->sleepThreshold_;
 }
 
 void Scene::UpdateTriggerPoses(BodyImpl* b) {

@@ -217,6 +217,8 @@ public:
 protected:
     // Drag between the solver and the position update, as v *= max(0, 1 - drag dt).
     void integrateTransforms(btScalar timeStep) override;
+    // Sleep on the kinetic-energy measure (see the definition).
+    void updateActivationState(btScalar timeStep) override;
 };
 
 class PairFilter final : public btOverlapFilterCallback {

@@ -8,6 +8,7 @@ namespace game {
 void CharacterAudioBehaviour::Start() {
     sw::AudioSource* src = gameObject()->AddComponent<sw::AudioSource>();
     src->set_playOnAwake(false);
+    src->set_output(sw::AudioGroup::SFX);  // a grunt is an effect: the effects switch silences it
     _audioSource = src;
     _customerCharacter = gameObject()->GetComponent<CustomerCharacter>();
     if (CustomerCharacter* c = _customerCharacter.Get())

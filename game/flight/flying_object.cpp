@@ -253,6 +253,10 @@ void FlyingObject::ExplodedTargetZone() {
 
 void FlyingObject::WentOutOfBounds() {
     sw::Log::Error("Went out of bounds");
+    // The throw is over: no more forced velocity, spin or slow motion for a
+    // weapon flying on outside the arena.
+    if (sw::AudioSource* src = _audioSource.Get()) src->Stop();
+    _isFlying = false;
     CollisionStuff();
     Collided.Raise(false);
 }

@@ -1,6 +1,7 @@
 #include "game/progress/level_manager.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "game/progress/level_events.h"
 #include "game/progress/score_manager.h"
@@ -60,7 +61,14 @@ void LevelManager::Save() {
 
 void LevelManager::CreateLevel(const LevelAsset* level) {
     sw::Transform* parent = levelParent.Get();
-    if (parent && parent->childCount() > 0) sw::Destroy(parent->GetChild(0)->gameObject());
+    // The old stage goes at the end of the frame; switched off now, its bodies
+    // and triggers are out of the physics world before the new stage's first
+    // step (a prop of the new stage must not meet one of the old).
+    if (parent)
+        for (sw::Transform* old : std::vector<sw::Transform*>(parent->children())) {
+            old->gameObject()->SetActive(false);
+            sw::Destroy(old->gameObject());
+        }
     currentLevelInstance.Reset();
     if (const sw::GameObject* stage = level->LevelTemplate()) {
         currentLevelInstance = world().Instantiate(stage, parent);

@@ -1,6 +1,7 @@
 #include "game/targets/hit_reactions.h"
 
 #include "engine/physics/physics.h"
+#include "game/targets/sticky_props.h"
 
 namespace game {
 
@@ -148,6 +149,9 @@ void MakeIntoShardsOnHit::OnHitOther(sw::GameObject* /*hitObject*/, sw::Collider
         } else {
             go->AddComponent<sw::MeshCollider>()->set_convex(true);
         }
+        // Debris clean-up starts with the break: the intact prop stays while nobody looks.
+        if (ObjectDisabler* cleanUp = go->GetComponent<ObjectDisabler>(); cleanUp && !cleanUp->enabled())
+            cleanUp->Arm();
     }
 }
 

@@ -154,6 +154,11 @@ void ObjectDisabler::Reflect(sw::Reflector& r) {
     r("_destroyTime", _destroyTime);
 }
 
+void ObjectDisabler::Arm() {
+    if (!_isVisible) _time = sw::Time.time;
+    set_enabled(true);
+}
+
 void ObjectDisabler::OnBecameInvisible() {
     _isVisible = false;
     _time = sw::Time.time;

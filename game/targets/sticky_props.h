@@ -9,7 +9,9 @@
 //                          into the surface in front of it
 //   StickyObjectWithHinge  hangs the prop from a character on a sprung hinge
 //   ObjectDisabler         destroys its object once it has been out of sight for
-//                          `_destroyTime` seconds without a break
+//                          `_destroyTime` seconds without a break; the pieces of an
+//                          intact prop carry it switched off, and breaking them off
+//                          switches it on (Arm)
 #pragma once
 
 #include "engine/core/core.h"
@@ -75,6 +77,8 @@ private:
 class ObjectDisabler : public sw::Component {
 public:
     bool IsVisible() const { return _isVisible; }
+    // Switches the clean-up on; a piece already out of sight starts counting now.
+    void Arm();
 
     void OnBecameVisible() override;
     void OnBecameInvisible() override;

@@ -81,6 +81,8 @@ void TargetCharacter::DisableTarget() {
     if (sw::Outline* outline = _highlightEffect.Get()) outline->set_enabled(false);
     if (Shield* shield = _shield.Get()) shield->Drop(true);
     if (Patroll* patroll = GetComponent<Patroll>()) patroll->set_enabled(false);
+    // A dead walker lies still (the ragdoll's blend back would otherwise walk it on).
+    if (WalkingBehaviour* walking = GetComponent<WalkingBehaviour>()) walking->set_enabled(false);
 
     // The zones stay until the current collision handling has finished
     // (Destroy is deferred), so a blast of this very hit still finds them.

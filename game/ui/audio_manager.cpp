@@ -93,15 +93,30 @@ void AudioManager::SetIsMusicAndAmbientEnabled(bool on) {
     PlayerPrefs::SetInt(PrefKeys::kIsMusicAndAmbientEnabled, on ? 1 : 0);
 }
 
+// -80 dB is silence; switching back restores the authored volume.
+void AudioManager::MuteGroup(const char* volumeParameter, bool mute) {
+    sw::AudioSystem* audio = sw::AudioSystem::Current();
+    if (!audio) return;
+    if (mute)
+        audio->mixer().SetFloat(volumeParameter, -80.0f);
+    else
+        audio->mixer().ClearFloat(volumeParameter);
+}
+
 void AudioManager::ToggleAudio(AudioType audioType, bool enable) {
     switch (audioType) {
         case AudioType::SFX:
             if (sw::AudioSource* s = _sfxSource.Get()) s->set_mute(!enable);
+            // Every effect source (the weapon's whoosh, the crowd's grunts, clicks)
+            // sounds through the effects group: the switch silences the group.
+            MuteGroup("SFXVolume", !enable);
             SetIsSFXEnabled(enable);
             break;
         case AudioType::MusicAndAmbient:
             for (const auto& ref : {_musicSource, _ambientSource, _ambient2Source})
                 if (sw::AudioSource* s = ref.Get()) s->set_mute(!enable);
+            MuteGroup("MusicVolume", !enable);
+            MuteGroup("AmbienceVolume", !enable);
             SetIsMusicAndAmbientEnabled(enable);
             break;
         default:

@@ -65,6 +65,7 @@ public:
 
 private:
     void TweenCutoff(const char* parameter, float hz);
+    static void MuteGroup(const char* volumeParameter, bool mute);
     bool isInstance_ = false;
     mutable std::vector<std::string> missing_;  // clip names already reported
 };

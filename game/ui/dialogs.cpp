@@ -53,6 +53,13 @@ void DefaultDialogBehaviour::OnClosed(bool destroy) {
 
 void DefaultDialogBehaviour::OnKillTweens() { sw::DOKill(transform()); }
 
+// It covers the screen from its first frame: no pop-in over the game starting below.
+void FakeLoadingScreenDialog::OnOpened() {
+    gameObject()->SetActive(true);
+    sw::DOKill(transform());
+    transform()->set_localScale(sw::Vector3(1.0f));
+}
+
 void FakeLoadingScreenDialog::OnClosed(bool destroy) {
     DefaultDialogBehaviour::OnClosed(destroy);
     gameObject()->SetActive(false);

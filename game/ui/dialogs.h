@@ -49,10 +49,11 @@ public:
     void OnKillTweens() override;
 };
 
-// The start-up loading cover: opens like any dialog, but vanishes at once on
-// close (its shrink is never seen).
+// The start-up loading cover: shown whole at once on open (it hides the game
+// starting up below it) and gone at once on close.
 class FakeLoadingScreenDialog : public DefaultDialogBehaviour {
 public:
+    void OnOpened() override;
     void OnClosed(bool destroyOnClose) override;
 };
 

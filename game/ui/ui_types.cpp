@@ -24,6 +24,7 @@ void RegisterUiTypes() {
     sw::ComponentTypes::Register<AudioManager>("AudioManager");
     sw::ComponentTypes::Register<UIAudioToggle>("UIAudioToggle");
     sw::ComponentTypes::Register<ButtonClickSound>("ButtonClickSound");
+    sw::ComponentTypes::Register<sw::AudioSource>("AudioSource");  // a click's player, beside every button
     sw::ComponentTypes::Register<VFXManager>("VFXManager");
     sw::ComponentTypes::Register<QualityManager>("QualityManager");
     sw::ComponentTypes::Register<SkyboxAnimator>("SkyboxAnimator");

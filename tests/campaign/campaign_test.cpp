@@ -215,6 +215,33 @@ TEST(CampaignAutoplay, WinsTheFirstLevelHeadless) {
     EXPECT_GE(r["levels"][0]["stars"].get<int>(), 1);
     fs::remove_all(dir);
 }
+
+// A player's launches draw anew: without --seed, two launches schedule
+// different reminder texts (within a few tries).
+TEST(CampaignLaunches, WithoutASeedTheRemindersDiffer) {
+    const fs::path dir = fs::temp_directory_path() / ("sw_launches_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto reminderTexts = [&](int n) {
+        const fs::path data = dir / ("data" + std::to_string(n));
+        const std::string quiet = " > '" + (dir / "out.txt").string() + "' 2>&1";
+        const std::string exe = std::string(SW_STEELWIND_EXE) + " --data-dir '" + data.string() + "'";
+        EXPECT_EQ(std::system((exe + " --headless --seconds 0.1 --region other" + quiet).c_str()), 0);
+        EXPECT_EQ(std::system((exe + " --notifications" + quiet).c_str()), 0);
+        // "  #1  2027-01-03 15:01:09  [DEFAULT_CHANNEL_ID]  Title — text": the texts, not the times.
+        std::string texts, line;
+        std::istringstream in(ReadFile(dir / "out.txt"));
+        while (std::getline(in, line))
+            if (const size_t at = line.find("]  "); at != std::string::npos) texts += line.substr(at) + "\n";
+        EXPECT_FALSE(texts.empty());
+        return texts;
+    };
+    const std::string first = reminderTexts(0);
+    bool differ = false;
+    for (int n = 1; n < 10 && !differ; ++n) differ = reminderTexts(n) != first;
+    EXPECT_TRUE(differ) << "ten launches scheduled the same reminders:\n" << first;
+    fs::remove_all(dir);
+}
 #endif
 
 }  // namespace

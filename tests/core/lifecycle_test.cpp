@@ -185,6 +185,8 @@ public:
     void FixedUpdate() override {
         ++fixed;
         EXPECT_FLOAT_EQ(Time.deltaTime, Time.fixedDeltaTime);
+        // The step's real length, whatever the frame's real delta.
+        EXPECT_FLOAT_EQ(Time.unscaledDeltaTime, Time.fixedDeltaTime / Time.timeScale);
     }
     void Update() override { ++updates; }
 };
@@ -203,6 +205,7 @@ TEST_F(LifecycleTest, SlowMotionKeepsFiftyFixedStepsPerRealSecond) {
         StepSeconds(1.0);
         EXPECT_NEAR(counter->fixed, c.expected, 1) << "timeScale " << c.timeScale << " fixed " << c.fixedDelta;
         EXPECT_EQ(counter->updates, 60);
+        EXPECT_FLOAT_EQ(Time.unscaledDeltaTime, 1.0f / 60.0f);  // outside the steps: the frame's
         world().DestroyImmediate(counter->gameObject());
         Time.timeScale = 1.0f;
         Time.fixedDeltaTime = 0.02f;

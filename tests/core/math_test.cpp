@@ -43,6 +43,33 @@ TEST(Math, EulerAnglesRoundTrip) {
     ExpectVec(Quaternion::Euler(-10, 0, 0).eulerAngles(), {350, 0, 0}, 1e-3f);
 }
 
+// The angle between two rotations in degrees, in double precision (a float
+// acos of their dot product cannot tell apart rotations closer than ~0.05 degrees).
+double DegreesBetween(const Quaternion& a, const Quaternion& b) {
+    // The vector part and the scalar of conj(a) * b.
+    const double ax = -a.x, ay = -a.y, az = -a.z, aw = a.w;
+    const double x = aw * b.x + ax * b.w + ay * b.z - az * b.y;
+    const double y = aw * b.y + ay * b.w + az * b.x - ax * b.z;
+    const double z = aw * b.z + az * b.w + ax * b.y - ay * b.x;
+    const double w = aw * b.w - ax * b.x - ay * b.y - az * b.z;
+    return 2.0 * std::atan2(std::sqrt(x * x + y * y + z * z), std::fabs(w)) * 180.0 / 3.14159265358979323846;
+}
+
+TEST(Math, EulerAnglesKeepTheirPrecisionNearStraightUpAndDown) {
+    for (float pitch : {89.5f, 89.9f, 89.97f, 89.99f, 89.999f, 90.0f, -89.5f, -89.9f, -89.99f, -89.999f, -90.0f})
+        for (float yaw : {0.0f, 37.0f, 200.0f})
+            for (float roll : {0.0f, 25.0f, -70.0f}) {
+                const Quaternion q = Quaternion::Euler(pitch, yaw, roll);
+                const Vector3 back = q.eulerAngles();
+                EXPECT_LE(DegreesBetween(Quaternion::Euler(back), q), 0.05)
+                    << pitch << "," << yaw << "," << roll << " read back as " << back.x << "," << back.y << ","
+                    << back.z;
+                if (std::fabs(pitch) <= 89.9f) {
+                    EXPECT_NEAR(Mathf::DeltaAngle(back.x, pitch), 0.0f, 0.05f) << pitch;
+                }
+            }
+}
+
 TEST(Math, LookRotationAndLookAt) {
     EXPECT_TRUE(Quaternion::LookRotation(Vec3::forward) == Quaternion::identity());
     Quaternion q = Quaternion::LookRotation({1, 0, 1});

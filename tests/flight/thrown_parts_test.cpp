@@ -24,6 +24,7 @@
 #include "game/flow/flow_types.h"
 #include "game/progress/player_character.h"
 #include "game/progress/progress_types.h"
+#include "game/targets/targets_types.h"
 #include "tests/play/play_harness.h"
 #include "tests/support/test_world.h"
 
@@ -46,6 +47,7 @@ protected:
         RegisterFlowTypes();
         RegisterEquipmentTypes();
         RegisterProgressTypes();
+        RegisterTargetTypes();  // the weapons' hit relay (CanHitOther)
         sw::LoadPhysicsSettings(play::ContentDir() + "/physics.json");
         world().AddSystem<sw::InputSystem>();
         world().AddSystem<sw::PhysicsSystem>();

@@ -64,6 +64,31 @@ INSTANTIATE_TEST_SUITE_P(
         BlastCase{"upwards", 1.5f, 4, 1.0f, ForceMode::Impulse, 3.75f}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
+// ---------------------------------------------------------------- sleep
+
+// A floating ball (no gravity, no drag) falls asleep when its kinetic energy
+// per unit mass 0.5 (v^2 + I w^2 / m) stays below the threshold (0.005), the
+// two motions counted together rather than each speed on its own.
+TEST_F(PhysicsTest, BodiesSleepOnTheirKineticEnergy) {
+    struct Case {
+        const char* name;
+        float speed, spin;
+        bool asleep;
+    };
+    for (const Case& c : {Case{"slow drift", 0.09f, 0.0f, true}, Case{"drift", 0.11f, 0.0f, false},
+                          Case{"slow spin", 0.0f, 0.2f, true},  // 0.5 I w^2 = 0.002 for I = 0.1
+                          Case{"drift and spin", 0.099f, 0.099f, false}}) {  // 0.0049 + 0.0005
+        GameObject* ball = Ball(c.name, Vector3(0, 0, 0));
+        Rigidbody* rb = Body(ball, false, false);
+        rb->set_angularDrag(0.0f);
+        rb->set_velocity(Vector3(c.speed, 0, 0));
+        rb->set_angularVelocity(Vector3(0, c.spin, 0));
+        StepSeconds(1.0);
+        EXPECT_EQ(rb->IsSleeping(), c.asleep) << c.name;
+        world().DestroyImmediate(ball);
+    }
+}
+
 // ---------------------------------------------------------------- drag
 
 TEST_F(PhysicsTest, DragScalesVelocityEveryStepAfterGravity) {

@@ -25,6 +25,7 @@
 #include "game/progress/score_manager.h"
 #include "game/shared/collaborators.h"
 #include "game/shared/player_prefs.h"
+#include "game/targets/targets_types.h"
 
 namespace play {
 
@@ -114,6 +115,7 @@ void PlayHarness::StartGame(const GameOptions& o) {
     game::RegisterFlowTypes();
     game::RegisterProgressTypes();
     game::RegisterEquipmentTypes();
+    game::RegisterTargetTypes();  // the levels' out-of-bounds handlers
     RegisterStandIns();
 
     const std::string dir = ContentDir();
@@ -200,11 +202,6 @@ void PlayHarness::StartGame(const GameOptions& o) {
     for (const auto& e : content->report().errors()) ADD_FAILURE() << "content: " << e.Text();
     content->report().Clear();
 
-    // The play area's out-of-bounds handler comes with every level instance.
-    game::LevelManager::LevelSceneCreated.Subscribe([](sw::GameObject* level) {
-        if (sw::Transform* area = level->transform()->Find("PlayArea"))
-            area->gameObject()->AddComponent<StandInBounds>();
-    });
     const std::vector<sw::GameObject*> roots = content->LoadScene("tests/scene");
     ASSERT_FALSE(roots.empty());
     for (const auto& e : content->report().errors()) ADD_FAILURE() << "scene: " << e.Text();

@@ -52,14 +52,6 @@ void StandInBarrel::OnTriggerEnter(sw::Collider* other) {
     sw::Destroy(gameObject());
 }
 
-void StandInBounds::OnTriggerExit(sw::Collider* other) {
-    if (!other) return;
-    game::FlyingObject* weapon = game::ThrownObject::WeaponOfPart(other->gameObject());
-    if (!weapon || !weapon->Isflying()) return;
-    weapon->WentOutOfBounds();
-    gameObject()->SetActive(false);
-}
-
 int RecordingSounds::Count(std::string_view clip) const {
     return static_cast<int>(
         std::count_if(shots.begin(), shots.end(), [&](const Shot& s) { return s.clip == clip; }));
@@ -69,7 +61,6 @@ void RegisterStandIns() {
     sw::ComponentTypes::Register<StandInCharacter>("StandInCharacter");
     sw::ComponentTypes::Register<StandInZone>("StandInZone");
     sw::ComponentTypes::Register<StandInBarrel>("StandInBarrel");
-    sw::ComponentTypes::Register<StandInBounds>("StandInBounds");
     sw::ComponentTypes::Register<RecordingResultScreen>("RecordingResultScreen");
     sw::ComponentTypes::Register<RecordingMissMarkers>("RecordingMissMarkers");
     sw::ComponentTypes::Register<RecordingIndicators>("RecordingIndicators");

@@ -1,6 +1,5 @@
-// Local stand-ins for the pieces of a level that other subsystems provide
-// (target characters and their zones, an explosive barrel, the play area's
-// out-of-bounds handler) plus probes that record what the match shows (result
+// Local stand-ins for the pieces of a test level that other subsystems provide
+// (target characters and their zones, an explosive barrel) plus probes that record what the match shows (result
 // screen, miss markers, indicators, sounds). They follow the behaviour the
 // match and the weapon rely on, and nothing more:
 //
@@ -12,8 +11,8 @@
 //   - StandInBarrel: a trigger; a flying weapon entering it gets JuiceKill(1),
 //     then every living character within the radius dies, enemies reporting
 //     ExplodedTargetZone to that weapon.
-//   - StandInBounds: on the play-area volume; a flying weapon's collider part
-//     leaving it calls WentOutOfBounds and switches the volume off.
+// The play area's out-of-bounds handler is the game's own, authored in
+// content/templates/test_level.
 #pragma once
 
 #include <string>
@@ -72,12 +71,6 @@ public:
 private:
     float _radius = 4.0f;
     bool _exploded = false;
-};
-
-class StandInBounds : public sw::Component {
-public:
-    void Awake() override { gameObject()->SetActive(false); }
-    void OnTriggerExit(sw::Collider* other) override;
 };
 
 // ---- probes ----

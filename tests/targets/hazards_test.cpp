@@ -187,7 +187,12 @@ TEST_F(TargetsWorld, LeavingThePlayAreaEndsAFlightOnce) {
     EXPECT_EQ(outcomes, std::vector<bool>{false});
     EXPECT_TRUE(log.Contains("Went out of bounds"));
     EXPECT_FALSE(area->activeSelf());
-    EXPECT_TRUE(axe->Isflying());  // this ending leaves the flag set
+    // The flight is over: no forced speed or slow motion holds a weapon outside the arena.
+    EXPECT_FALSE(axe->Isflying());
+    input->SetPointerViewport(true, {0.5f, 0.5f});  // a finger held on after the end
+    StepSeconds(0.5);
+    EXPECT_FLOAT_EQ(sw::Time.timeScale, 1.0f);
+    input->SetPointerViewport(false, {0.5f, 0.5f});
 
     // A weapon whose throw already ended leaves the volume: nothing.
     world().DestroyImmediate(axe->gameObject());

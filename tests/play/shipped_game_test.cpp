@@ -1,0 +1,230 @@
+// The shipped scene and stages as a player meets them: what the content has to
+// carry for the game's parts to work (bounds, presentation services, props
+// that stay whole, still dead walkers, a crowd that feels a weapon).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/render/particles.h"
+#include "engine/render/renderers.h"
+#include "game/flight/flying_object.h"
+#include "game/flow/camera_handler.h"
+#include "game/flow/game_controller.h"
+#include "game/flow/game_level.h"
+#include "game/shared/player_prefs.h"
+#include "game/targets/character_motion.h"
+#include "game/targets/hazards.h"
+#include "game/targets/hit_reactions.h"
+#include "game/targets/target_character.h"
+#include "game/ui/audio_manager.h"
+#include "game/ui/effects.h"
+#include "tests/play/real_game.h"
+
+namespace play {
+namespace {
+
+class ShippedGame : public RealGame {
+protected:
+    // A returning player: the steering tutorial is behind them.
+    void BootReturningPlayer() {
+        game::PlayerPrefs::SetInt("tutorial", 1);
+        Boot();
+    }
+    // Whether the game-space point lies inside the play area's box.
+    bool InsidePlayArea(const sw::Vector3& p) const {
+        const sw::GameObject* area = Level() ? Level()->PlayArea() : nullptr;
+        const sw::BoxCollider* box = area ? area->GetComponent<sw::BoxCollider>() : nullptr;
+        if (!box) return false;
+        const sw::Vector3 local = area->transform()->InverseTransformPoint(p) - box->center();
+        const sw::Vector3 half = box->size() * 0.5f;
+        return std::fabs(local.x) <= half.x && std::fabs(local.y) <= half.y && std::fabs(local.z) <= half.z;
+    }
+    // A drag that turns the flying weapon from its heading to face `target`
+    // (90 degrees of turn per view width or height of travel).
+    void SteerAt(const sw::Vector3& target) {
+        game::FlyingObject* w = Weapon();
+        ASSERT_NE(w, nullptr);
+        const sw::Vector3 d = target - w->transform()->position();
+        const float wantYaw = std::atan2(d.x, d.z) * sw::Mathf::Rad2Deg;
+        const float wantPitch = -std::atan2(d.y, std::hypot(d.x, d.z)) * sw::Mathf::Rad2Deg;
+        const sw::Vector3 have = w->RotationLast();
+        const float dx = sw::Mathf::DeltaAngle(have.y, wantYaw) / 90.0f;
+        const float dy = -sw::Mathf::DeltaAngle(have.x, wantPitch) / 90.0f;
+        const sw::Vector2 from{0.5f - dx / 2.0f, 0.4f - dy / 2.0f};
+        Drag(from, {from.x + dx, from.y + dy}, 2.0 / 60.0);
+    }
+};
+
+TEST_F(ShippedGame, TheSceneCarriesThePresentationServicesOnce) {
+    Boot();
+    EXPECT_NE(game::VFXManager::Instance(), nullptr);
+    EXPECT_NE(game::AudioManager::Instance(), nullptr);
+    int audio = 0, quality = 0, skies = 0;
+    for (sw::GameObject* root : world().roots()) {
+        audio += static_cast<int>(root->GetComponentsInChildren<game::AudioManager>(true).size());
+        quality += static_cast<int>(root->GetComponentsInChildren<game::QualityManager>(true).size());
+        for (sw::Sky* sky : root->GetComponentsInChildren<sw::Sky>(true))
+            skies += sky->GetComponent<game::SkyboxAnimator>() ? 1 : 0;
+    }
+    EXPECT_EQ(audio, 1);
+    EXPECT_EQ(quality, 1);
+    EXPECT_EQ(skies, 1) << "one sky that turns";
+}
+
+// Steered left and up, over the side wall: the throw ends as a miss as the
+// weapon leaves the play area, not on an invisible wall seconds later.
+TEST_F(ShippedGame, AWeaponSteeredOverTheWallEndsAsAMissOnLeavingThePlayArea) {
+    BootReturningPlayer();
+    PlayLevel("training_1");
+    const int attempts = Match()->Attempts();
+    Launch();
+    game::FlyingObject* weapon = Weapon();
+    ASSERT_NE(weapon, nullptr);
+    sw::Ref<game::FlyingObject> flight(weapon);
+    sw::Ref<sw::GameObject> ref(weapon->gameObject());
+    Step(3);
+    SteerAt(weapon->transform()->position() + sw::Vector3(-12.0f, 4.0f, 8.0f));
+
+    double leftAt = -1.0, missAt = -1.0;
+    bool stillFlying = false;
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            if (!ref) return true;
+            if (leftAt < 0.0 && !InsidePlayArea(ref->transform()->position())) leftAt = sw::Time.unscaledTime;
+            if (missAt < 0.0 && log.Contains("Went out of bounds")) {
+                missAt = sw::Time.unscaledTime;
+                stillFlying = flight && flight->Isflying();
+            }
+            return missAt >= 0.0 && leftAt >= 0.0;
+        },
+        5.0));
+    ASSERT_TRUE(ref);
+    EXPECT_LE(missAt - leftAt, 0.1) << "left the play area at " << leftAt << " s, the miss came at " << missAt << " s";
+    EXPECT_LT(ref->transform()->position().x, -10.0f) << "it went over the side wall";
+    EXPECT_GT(ref->transform()->position().y, 3.0f) << "it went over the side wall";
+    EXPECT_EQ(Match()->Attempts(), attempts - 1);
+    EXPECT_FALSE(stillFlying);
+    StepSeconds(0.5);
+    EXPECT_FLOAT_EQ(sw::Time.timeScale, 1.0f);
+}
+
+// Vases and crates are whole until something hits them: nothing settling on
+// them breaks them, and the camera looking away does not clean them up.
+// Holds the main camera facing away from the arena while on, after everything
+// else has placed it this frame.
+class LookAway final : public sw::WorldSystem {
+public:
+    bool on = false;
+    void AfterUpdate(float, float) override {
+        if (sw::Camera* cam = sw::Camera::main(); cam && on)
+            cam->transform()->set_rotation(sw::Quaternion::Euler(0.0f, 180.0f, 0.0f));
+    }
+};
+
+TEST_F(ShippedGame, EveryUntouchedPropIsStillThereTwentySecondsIntoItsLevel) {
+    Boot();
+    LookAway* lookAway = world().AddSystem<LookAway>();
+    bool first = true;
+    for (const char* id : {"sand_1", "sand_2", "sand_4", "sand_5", "iron_4", "emperor_2", "emperor_3", "emperor_4",
+                           "emperor_5", "boss_sand", "boss_iron", "boss_emperor"}) {
+        SCOPED_TRACE(id);
+        if (!first) {
+            // Back to the menu the way a player does between levels.
+            Match()->ChangeState(game::GameState::Menu);
+            Step(2);
+        }
+        first = false;
+        const double start = sw::Time.time;
+        PlayLevel(id);
+        std::vector<sw::Ref<sw::GameObject>> vases, crates;
+        std::vector<size_t> pieces;
+        for (auto* c : Level()->gameObject()->GetComponentsInChildren<game::MakeIntoShardsOnHit>(true)) {
+            vases.emplace_back(c->gameObject());
+            pieces.push_back(c->gameObject()->GetComponentsInChildren<game::Shard>(true).size());
+        }
+        for (auto* c : Level()->gameObject()->GetComponentsInChildren<game::ReplaceObjectOnHit>(true))
+            crates.emplace_back(c->gameObject());
+        ASSERT_FALSE(vases.empty() && crates.empty());
+
+        // The camera turns away from the stage for a while.
+        auto* director = sw::Camera::main()->GetComponent<game::CameraHandler>();
+        director->set_enabled(false);
+        lookAway->on = true;
+        StepSeconds(8.0);
+        lookAway->on = false;
+        director->set_enabled(true);
+        StepSeconds(20.0 - (sw::Time.time - start));
+
+        for (size_t i = 0; i < vases.size(); ++i) {
+            const sw::Ref<sw::GameObject>& v = vases[i];
+            ASSERT_TRUE(v) << "a vase vanished";
+            EXPECT_EQ(v->GetComponentsInChildren<game::Shard>(true).size(), pieces[i]) << v->name() << " lost pieces";
+            EXPECT_TRUE(v->GetComponentsInChildren<sw::Rigidbody>(true).empty()) << v->name() << " broke";
+        }
+        for (const auto& c : crates) EXPECT_TRUE(c) << "a crate broke without a hit";
+    }
+}
+
+TEST_F(ShippedGame, AWalkerKilledMidWalkLiesStill) {
+    Boot();
+    PlayLevel("sand_3");
+    game::TargetCharacter* walker = nullptr;
+    for (auto* t : Level()->gameObject()->GetComponentsInChildren<game::TargetCharacter>())
+        if (t->GetComponent<game::WalkingBehaviour>()) walker = t;
+    ASSERT_NE(walker, nullptr);
+    const sw::Vector3 before = walker->transform()->position();
+    StepSeconds(1.0);
+    const sw::Vector3 walking = walker->transform()->position();
+    ASSERT_GT(sw::Vec3::Distance(before, walking), 0.3f) << "it walks while the level is in play";
+
+    walker->DisableTarget();  // what a lethal hit on one of its zones does
+    const sw::Vector3 killed = walker->transform()->position();
+    StepSeconds(3.0);
+    const sw::Vector3 after = walker->transform()->position();
+    EXPECT_LT(std::hypot(after.x - killed.x, after.z - killed.z), 0.2f);
+}
+
+// A spear steered over the back wall flies on into the first row of the
+// stands; the spectator it meets reacts.
+TEST_F(ShippedGame, ASpearThrownIntoTheStandsMakesTheSpectatorReact) {
+    game::PlayerPrefs::SetInt("unlocked_weapon_spear_2", 1);
+    game::PlayerPrefs::SetInt("equipped_weapon_spear_2", 1);
+    BootReturningPlayer();
+    PlayLevel("training_1");
+    Launch();
+    game::FlyingObject* spear = Weapon();
+    ASSERT_NE(spear, nullptr);
+    ASSERT_EQ(spear->gameObject()->name().rfind("weapon_spear", 0), 0u) << spear->gameObject()->name();
+    const sw::GameObject* row = world().Find("Crowd/BackRows/Row1/Spectator4");
+    ASSERT_NE(row, nullptr);
+    Step(3);
+    SteerAt(row->transform()->position() + sw::Vector3(0.0f, 1.2f, 0.0f));
+    EXPECT_TRUE(StepUntil([&] { return log.Contains("Hit character by object: weapon_spear"); }, 6.0));
+}
+
+TEST_F(ShippedGame, AnImpactShowsItsEffectWhereTheWeaponHit) {
+    BootReturningPlayer();
+    PlayLevel("training_1");
+    Launch();
+    Step(3);
+    game::FlyingObject* weapon = Weapon();
+    ASSERT_NE(weapon, nullptr);
+    SteerAt(weapon->transform()->position() + sw::Vector3(0.0f, -3.0f, 3.0f));  // into the ground
+    bool effect = false;
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            for (sw::GameObject* root : world().roots())
+                if (root->name().rfind("impact_ground", 0) == 0 && root->GetComponentInChildren<sw::ParticleSystem>())
+                    effect = true;
+            return effect;
+        },
+        3.0));
+}
+
+}  // namespace
+}  // namespace play
