@@ -45,6 +45,10 @@ ServicesWorld::ServicesWorld() {
     world().AddSystem<sw::TweenSystem>();
     world().AddSystem<sw::UiSystem>(world());
     dataDir = RunDataRoot() / ("world_" + std::to_string(++counter));
+    // A folder left by an earlier run whose process had the same id would
+    // lend this world its logs.
+    std::error_code ec;
+    fs::remove_all(dataDir, ec);
     UninstallServices();
     std::string error;
     EXPECT_TRUE(InstallServices(world(), {dataDir, "other", false}, &error)) << error;
