@@ -9,6 +9,7 @@
 #include "game/crowd/crowd_types.h"
 #include "game/equipment/equipment_content_rules.h"
 #include "game/equipment/equipment_types.h"
+#include "game/feel/feel_types.h"
 #include "game/flow/flow_types.h"
 #include "game/notifications/dovir_notification_manager.h"
 #include "game/offers/offer_types.h"
@@ -58,6 +59,7 @@ void RegisterGameTypes() {
     RegisterTutorialTypes();
     RegisterAimingTypes();
     RegisterNotificationTypes();
+    RegisterFeelTypes();
     RegisterSharedContentRules();
     RegisterProgressContentRules();
     RegisterEquipmentContentRules();

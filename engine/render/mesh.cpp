@@ -155,6 +155,16 @@ void SphereBand(Mesh& m, float radius, float cy, float lat0, float lat1, int seg
     }
 }
 
+// Round surfaces are shaded smooth: each corner gets the surface's own normal
+// (from `normalAt`) instead of its face's; flat parts (caps) keep theirs.
+template <class NormalAt>
+void ShadeRound(Mesh& m, NormalAt normalAt) {
+    for (size_t i = 0; i < m.vertices.size(); ++i) {
+        Vector3 n;
+        if (normalAt(m.vertices[i], m.normals[i], n)) m.normals[i] = n;
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<Mesh> Box(const Vector3& size) {
@@ -180,6 +190,10 @@ std::shared_ptr<Mesh> Sphere(float diameter, int segments, int rings) {
     segments = std::max(3, segments);
     rings = std::max(2, rings);
     SphereBand(*m, diameter * 0.5f, 0.0f, -Mathf::PI * 0.5f, Mathf::PI * 0.5f, segments, rings);
+    ShadeRound(*m, [](const Vector3& p, const Vector3&, Vector3& n) {
+        n = Vec3::Normalized(p);
+        return n != Vector3(0.0f);
+    });
     m->Finish();
     return m;
 }
@@ -202,6 +216,10 @@ std::shared_ptr<Mesh> Capsule(float diameter, float height, int segments) {
             QuadOut(*m, p0, p1, p2, p3, Around((a0 + a1) * 0.5f, 1.0f, 0.0f));
         }
     }
+    ShadeRound(*m, [half](const Vector3& p, const Vector3&, Vector3& n) {
+        n = Vec3::Normalized(p - Vector3(0.0f, Mathf::Clamp(p.y, -half, half), 0.0f));
+        return n != Vector3(0.0f);
+    });
     m->Finish();
     return m;
 }
@@ -219,6 +237,12 @@ std::shared_ptr<Mesh> Cylinder(float diameter, float height, int segments) {
     }
     Cap(*m, r, h, segments, true);
     Cap(*m, r, -h, segments, false);
+    // The side is round, the caps flat.
+    ShadeRound(*m, [](const Vector3& p, const Vector3& face, Vector3& n) {
+        if (std::fabs(face.y) > 0.5f) return false;
+        n = Vec3::Normalized(Vector3(p.x, 0.0f, p.z));
+        return n != Vector3(0.0f);
+    });
     m->Finish();
     return m;
 }

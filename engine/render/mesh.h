@@ -1,5 +1,7 @@
-// Meshes: flat-shaded triangle lists built by code (box, sphere, capsule,
-// cylinder, cone, plane, wedge, merged), with bounds for culling.
+// Meshes: triangle lists built by code (box, sphere, capsule, cylinder, cone,
+// plane, wedge, merged), with bounds for culling. Faces own their corners; flat
+// shapes keep face normals, round surfaces (spheres, capsules, cylinder sides)
+// get the surface's normal at each corner so they shade smooth.
 //
 // Winding: seen from the side a face's normal points to, its corners run
 // clockwise in our left-handed world, which is cross(b - a, c - a) pointing
@@ -37,7 +39,7 @@ class Mesh : public Object {
 public:
     std::string name;
     std::vector<Vector3> vertices;
-    std::vector<Vector3> normals;        // per corner; faces own their corners (flat shading)
+    std::vector<Vector3> normals;        // per corner; faces own their corners
     std::vector<Color> colors;           // optional, per corner; multiplies the material colour
     std::vector<Vector2> uv;             // optional
     std::vector<Vector3> smoothNormals;  // averaged over coincident corners; outlines extrude along them

@@ -1,6 +1,7 @@
 #include "game/flow/flow_types.h"
 
 #include "engine/physics/physics.h"
+#include "game/feel/weapon_trail.h"
 #include "game/flight/fake_weapon_controller.h"
 #include "game/flight/flying_object.h"
 #include "game/flight/input_manager_test.h"
@@ -19,6 +20,7 @@ void RegisterFlowTypes() {
     sw::ComponentTypes::Register<CameraHandler>("CameraHandler");
     sw::ComponentTypes::Register<InputManagerTest>("InputManagerTest");
     sw::ComponentTypes::Register<FlyingObject>("FlyingObject");
+    sw::ComponentTypes::Register<WeaponTrail>("WeaponTrail");  // on every weapon template
     sw::ComponentTypes::Register<ThrownObject>("ThrownObject");
     sw::ComponentTypes::Register<FakeWeaponController>("FakeWeaponController");
     sw::ComponentTypes::Register<ThrowingScript>("ThrowingScript");

@@ -1,0 +1,121 @@
+#include "game/feel/game_feel.h"
+
+#include <algorithm>
+
+#include "engine/render/look.h"
+#include "game/flow/game_controller.h"
+#include "game/progress/arena_asset.h"
+#include "game/progress/level_asset.h"
+#include "game/progress/level_events.h"
+#include "game/progress/level_manager.h"
+
+namespace game {
+namespace {
+sw::Ref<GameFeel>& FeelSlot() {
+    static sw::Ref<GameFeel> slot;
+    return slot;
+}
+}  // namespace
+
+GameFeel* GameFeel::Instance() {
+    return FeelSlot().Get();
+}
+
+void GameFeel::Awake() {
+    FeelSlot() = this;
+}
+
+void GameFeel::Start() {
+    LevelEvents::LevelStarted.Subscribe(this, &GameFeel::OnLevelStarted);
+    Listen();
+    // A level may already run when the feel is added (tests, a reload).
+    if (const LevelManager* levels = LevelManager::Instance()) OnLevelStarted(levels->GetCurrentLevelAsset());
+}
+
+void GameFeel::OnDestroy() {
+    LevelEvents::LevelStarted.Unsubscribe(this, &GameFeel::OnLevelStarted);
+    if (GameController* gc = listening_.Get()) gc->ThrowOutcome.Unsubscribe(this, &GameFeel::OnThrowOutcome);
+    sw::ScreenLook = sw::ScreenLookState{};
+}
+
+// The match controller may be replaced (a newer instance wins): follow it.
+void GameFeel::Listen() {
+    GameController* gc = GameController::Instance();
+    if (gc == listening_.Get()) return;
+    if (GameController* old = listening_.Get())
+        old->ThrowOutcome.Unsubscribe(this, &GameFeel::OnThrowOutcome);
+    listening_ = gc;
+    if (gc) gc->ThrowOutcome.Subscribe(this, &GameFeel::OnThrowOutcome);
+}
+
+void GameFeel::OnLevelStarted(const LevelAsset* level) {
+    current_ = nullptr;
+    if (!level) return;
+    const ArenaAsset* arena = nullptr;
+    if (const LevelManager* levels = LevelManager::Instance()) arena = levels->GetArenaForLevel(level);
+    // A level's own look comes before its arena's.
+    for (const ArenaLook& look : _looks)
+        if (look.id == level->id()) current_ = &look;
+    if (!current_ && arena)
+        for (const ArenaLook& look : _looks)
+            if (look.id == arena->id()) current_ = &look;
+}
+
+void GameFeel::OnThrowOutcome(bool success, int killCombo) {
+    if (!success) {
+        shake_.Kick(_missTrauma);
+        return;
+    }
+    const GameController* gc = listening_.Get();
+    const bool lastKill = gc && gc->TargetsRemaining() <= 0;
+    stop_.Begin(HitStopSeconds(killCombo, lastKill));
+    shake_.Kick(ShakeTrauma(killCombo, lastKill));
+    if (lastKill) flash_ = _lastKillFlash;
+}
+
+void GameFeel::Update() {
+    Listen();
+    const float real = sw::Time.unscaledDeltaTime;
+    stop_.Tick(real);
+    shake_.Tick(real);
+    flash_ = std::max(0.0f, flash_ - real * 2.0f);
+    // A hit-stop holds the clock, not the look.
+    if (!stop_.Active()) slow_ = SlowMotionAmount(sw::Time.timeScale);
+    lineTime_ += sw::Time.deltaTime * 1.6f;
+    ComposeLook(current_, slow_, GameController::CurrentState == GameState::Flying);
+}
+
+void GameFeel::ComposeLook(const ArenaLook* grade, float slow, bool flying) {
+    const ArenaLook neutral;
+    const ArenaLook& g = grade ? *grade : neutral;
+    sw::ScreenLookState& s = sw::ScreenLook;
+    auto mixc = [](const sw::Color& a, const sw::Color& b, float t) {
+        return sw::Color(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1.0f);
+    };
+    s.gain =
+        mixc(g.gain, sw::Color(g.gain.r * _slowGain.r, g.gain.g * _slowGain.g, g.gain.b * _slowGain.b, 1.0f),
+             slow);
+    s.lift = g.lift;
+    s.saturation = sw::Mathf::Lerp(g.saturation, g.saturation * _slowSaturation, slow);
+    s.contrast = g.contrast;
+    s.vignette = sw::Mathf::Lerp(g.vignette, std::max(g.vignette, _slowVignette), slow);
+    s.vignetteColor = mixc(g.vignetteColor, _slowVignetteColor, slow);
+    s.speedLines = flying ? sw::Mathf::Lerp(_flightSpeedLines, _slowSpeedLines, slow) : 0.0f;
+    s.speedLineTime = lineTime_;
+    s.shake = shake_.Offset();
+    s.flash = flash_;
+}
+
+void GameFeel::Reflect(sw::Reflector& r) {
+    r("_looks", _looks);
+    r("_slowSaturation", _slowSaturation);
+    r("_slowGain", _slowGain);
+    r("_slowVignette", _slowVignette);
+    r("_slowVignetteColor", _slowVignetteColor);
+    r("_slowSpeedLines", _slowSpeedLines);
+    r("_flightSpeedLines", _flightSpeedLines);
+    r("_lastKillFlash", _lastKillFlash);
+    r("_missTrauma", _missTrauma);
+}
+
+}  // namespace game

@@ -1,0 +1,91 @@
+// Game feel, on the scene: the picture's look and the punch of a hit.
+//
+// - Every arena (and a boss level, which stands apart from the arenas) has its
+//   own colour grade, chosen when its level starts.
+// - Slow motion has a look of its own that follows the time scale: the colours
+//   cool and thin out, a vignette closes in and the speed lines thicken.
+// - A kill holds the game for a moment of real time (longer for combos and the
+//   last kill) and shakes the picture; the last kill also flashes. A miss gives
+//   a small shake.
+//
+// It listens to the match's ThrowOutcome and the level events and writes the
+// renderer's ScreenLook every frame; destroying it leaves the look neutral.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/core.h"
+#include "game/feel/feel_timing.h"
+
+namespace game {
+
+class GameController;
+class LevelAsset;
+
+// A colour grade for the arena or level with this id.
+struct ArenaLook {
+    std::string id;
+    sw::Color gain = sw::Color::white();
+    sw::Color lift{0.0f, 0.0f, 0.0f, 0.0f};
+    float saturation = 1.0f;
+    float contrast = 1.0f;
+    float vignette = 0.0f;
+    sw::Color vignetteColor = sw::Color::black();
+    void Reflect(sw::Reflector& r) {
+        r("id", id);
+        r("gain", gain);
+        r("lift", lift);
+        r("saturation", saturation);
+        r("contrast", contrast);
+        r("vignette", vignette);
+        r("vignetteColor", vignetteColor);
+    }
+};
+
+class GameFeel : public sw::Component {
+public:
+    static GameFeel* Instance();
+
+    std::vector<ArenaLook> _looks;
+    // The slow-motion look at its slowest.
+    float _slowSaturation = 0.55f;
+    sw::Color _slowGain{0.8f, 0.9f, 1.0f, 1.0f};
+    float _slowVignette = 0.6f;
+    sw::Color _slowVignetteColor{0.04f, 0.06f, 0.16f, 1.0f};
+    float _slowSpeedLines = 1.0f;
+    float _flightSpeedLines = 0.18f;  // at full speed in flight
+    float _lastKillFlash = 0.3f;
+    float _missTrauma = 0.25f;
+
+    // The look in force (arena or level); null before a level starts.
+    const ArenaLook* CurrentLook() const { return current_; }
+    float SlowAmount() const { return slow_; }
+    const HitStop& Stop() const { return stop_; }
+    const CameraShake& Shake() const { return shake_; }
+
+    // The screen look for a grade, a slow-motion amount and whether a weapon flies.
+    void ComposeLook(const ArenaLook* grade, float slow, bool flying);
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+    void Reflect(sw::Reflector& r) override;
+
+    void OnThrowOutcome(bool success, int killCombo);
+    void OnLevelStarted(const LevelAsset* level);
+
+private:
+    void Listen();
+
+    sw::Ref<GameController> listening_;
+    const ArenaLook* current_ = nullptr;
+    HitStop stop_;
+    CameraShake shake_;
+    float slow_ = 0.0f;
+    float flash_ = 0.0f;
+    float lineTime_ = 0.0f;
+};
+
+}  // namespace game
