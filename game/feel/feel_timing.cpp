@@ -66,4 +66,9 @@ float ShakeTrauma(int killCombo, bool lastKill) {
     return std::min(0.7f, 0.35f + 0.15f * static_cast<float>(std::max(0, killCombo - 1)));
 }
 
+float KillBurstSize(int killCombo, bool lastKill) {
+    const float combo = std::min(2.0f, 1.0f + 0.3f * static_cast<float>(std::max(0, killCombo - 1)));
+    return lastKill ? std::max(1.6f, combo * 1.2f) : combo;
+}
+
 }  // namespace game

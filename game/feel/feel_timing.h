@@ -55,5 +55,7 @@ float SlowMotionAmount(float timeScale, float slowestFraction = 5.0f);
 float HitStopSeconds(int killCombo, bool lastKill);
 // How hard a kill shakes the camera (trauma).
 float ShakeTrauma(int killCombo, bool lastKill);
+// How big a kill's burst of sparks and dust is, 1 for a single kill.
+float KillBurstSize(int killCombo, bool lastKill);
 
 }  // namespace game

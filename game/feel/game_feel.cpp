@@ -1,8 +1,11 @@
 #include "game/feel/game_feel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/look.h"
+#include "engine/render/particles.h"
+#include "game/flight/flying_object.h"
 #include "game/flow/game_controller.h"
 #include "game/progress/arena_asset.h"
 #include "game/progress/level_asset.h"
@@ -71,6 +74,26 @@ void GameFeel::OnThrowOutcome(bool success, int killCombo) {
     stop_.Begin(HitStopSeconds(killCombo, lastKill));
     shake_.Kick(ShakeTrauma(killCombo, lastKill));
     if (lastKill) flash_ = _lastKillFlash;
+    SpawnKillBurst(KillBurstSize(killCombo, lastKill));
+}
+
+void GameFeel::SpawnKillBurst(float size) {
+    const GameController* gc = listening_.Get();
+    const FlyingObject* weapon = gc ? gc->CurrentFlyingObject() : nullptr;
+    const sw::GameObject* burst = _killBurst.Get();
+    if (!weapon || !burst) return;
+    sw::GameObject* copy =
+        sw::Instantiate(burst, weapon->transform()->position(), sw::Quaternion::identity());
+    if (!copy) return;
+    float longest = 0.0f;
+    for (sw::ParticleSystem* ps : copy->GetComponentsInChildren<sw::ParticleSystem>(true)) {
+        ps->startSize = {ps->startSize.min * size, ps->startSize.max * size};
+        ps->startSpeed = {ps->startSpeed.min * std::sqrt(size), ps->startSpeed.max * std::sqrt(size)};
+        for (sw::ParticleBurst& b : ps->bursts)
+            b.count = static_cast<int>(std::lround(static_cast<float>(b.count) * size));
+        longest = std::max(longest, ps->duration + ps->startLifetime.max);
+    }
+    sw::Destroy(copy, longest);
 }
 
 void GameFeel::Update() {
@@ -116,6 +139,7 @@ void GameFeel::Reflect(sw::Reflector& r) {
     r("_flightSpeedLines", _flightSpeedLines);
     r("_lastKillFlash", _lastKillFlash);
     r("_missTrauma", _missTrauma);
+    r("_killBurst", _killBurst);
 }
 
 }  // namespace game

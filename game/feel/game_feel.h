@@ -5,8 +5,8 @@
 // - Slow motion has a look of its own that follows the time scale: the colours
 //   cool and thin out, a vignette closes in and the speed lines thicken.
 // - A kill holds the game for a moment of real time (longer for combos and the
-//   last kill) and shakes the picture; the last kill also flashes. A miss gives
-//   a small shake.
+//   last kill), shakes the picture and bursts sparks and dust at the weapon,
+//   sized to the hit; the last kill also flashes. A miss gives a small shake.
 //
 // It listens to the match's ThrowOutcome and the level events and writes the
 // renderer's ScreenLook every frame; destroying it leaves the look neutral.
@@ -56,6 +56,8 @@ public:
     float _slowSpeedLines = 1.0f;
     float _flightSpeedLines = 0.18f;  // at full speed in flight
     float _lastKillFlash = 0.3f;
+    // Sparks, a flash and dust where a kill lands, bigger for combos and the last kill.
+    sw::Ref<sw::GameObject> _killBurst;
     float _missTrauma = 0.25f;
 
     // The look in force (arena or level); null before a level starts.
@@ -78,6 +80,7 @@ public:
 
 private:
     void Listen();
+    void SpawnKillBurst(float size);
 
     sw::Ref<GameController> listening_;
     const ArenaLook* current_ = nullptr;
