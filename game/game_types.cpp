@@ -65,6 +65,7 @@ void RegisterGameTypes() {
     RegisterEquipmentContentRules();
     RegisterServicesContentRules();
     RegisterTargetContentRules();
+    RegisterFeelContentRules(sw::ContentRules::Global());
 }
 
 }  // namespace game
