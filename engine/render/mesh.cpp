@@ -184,6 +184,45 @@ std::shared_ptr<Mesh> Box(const Vector3& size) {
     return m;
 }
 
+std::shared_ptr<Mesh> RoundedBox(const Vector3& size, float bevel) {
+    auto m = std::make_shared<Mesh>();
+    m->name = "rounded box";
+    const Vector3 h = size * 0.5f;
+    const float r = Mathf::Clamp(bevel, 0.0f, std::min({h.x, h.y, h.z}));
+    const Vector3 inner = h - Vector3(r);
+    // Each face is a 3 x 3 grid: the flat middle and the bevel strips along
+    // its edges. Every grid point is pushed onto the rounded surface: the
+    // nearest point of the inner box plus r along the way out.
+    auto onSurface = [&](const Vector3& p) {
+        const Vector3 c = glm::clamp(p, -inner, inner);
+        const Vector3 d = p - c;
+        const float len = glm::length(d);
+        return len > 1e-7f ? c + d * (r / len) : p;
+    };
+    const Vector3 axes[3] = {Vec3::right, Vec3::up, Vec3::forward};
+    for (int ax = 0; ax < 3; ++ax)
+        for (float sign : {-1.0f, 1.0f}) {
+            const Vector3 n = axes[ax] * sign;
+            const Vector3 s = axes[(ax + 1) % 3], t = axes[(ax + 2) % 3];
+            const float hs = glm::dot(h, s), ht = glm::dot(h, t);
+            const float us[4] = {-hs, -hs + r, hs - r, hs}, vs[4] = {-ht, -ht + r, ht - r, ht};
+            const Vector3 base = n * glm::dot(h, axes[ax]);
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) {
+                    auto at = [&](int a, int b) { return onSurface(base + s * us[a] + t * vs[b]); };
+                    const Vector3 a = at(i, j), b = at(i, j + 1), c = at(i + 1, j + 1), d = at(i + 1, j);
+                    if (Vec3::Distance(a, c) < 1e-6f && Vec3::Distance(b, d) < 1e-6f) continue;
+                    QuadOut(*m, a, b, c, d, (a + b + c + d) * 0.25f);
+                }
+        }
+    ShadeRound(*m, [&](const Vector3& p, const Vector3&, Vector3& nrm) {
+        nrm = Vec3::Normalized(p - glm::clamp(p, -inner, inner));
+        return nrm != Vector3(0.0f);
+    });
+    m->Finish();
+    return m;
+}
+
 std::shared_ptr<Mesh> Sphere(float diameter, int segments, int rings) {
     auto m = std::make_shared<Mesh>();
     m->name = "sphere";
@@ -341,6 +380,7 @@ std::shared_ptr<const Mesh> ForShape(const MeshShape& shape) {
     switch (shape.kind) {
         case MeshShapeKind::None: return nullptr;
         case MeshShapeKind::Box: m = Box(s); break;
+        case MeshShapeKind::RoundedBox: m = RoundedBox(s, std::min({s.x, s.y, s.z}) * 0.3f); break;
         case MeshShapeKind::Sphere: m = Sphere(s.x, shape.segments, std::max(4, shape.segments * 2 / 3)); break;
         case MeshShapeKind::Capsule: m = Capsule(s.x, s.y, shape.segments); break;
         case MeshShapeKind::Cylinder: m = Cylinder(s.x, s.y, shape.segments); break;

@@ -67,8 +67,9 @@ private:
 // A procedural shape, authored on a MeshRenderer. Sizes fit the shape in `size`:
 // box: the box; sphere: diameter size.x; capsule, cylinder, cone: diameter size.x,
 // height size.y; plane: size.x by size.z at y = 0, facing up; wedge: a ramp that
-// is size.y tall at its -z end and 0 at its +z end.
-enum class MeshShapeKind { None, Box, Sphere, Capsule, Cylinder, Cone, Plane, Wedge };
+// is size.y tall at its -z end and 0 at its +z end; rounded box: the box with
+// its edges and corners rounded off by 30 % of its smallest side.
+enum class MeshShapeKind { None, Box, Sphere, Capsule, Cylinder, Cone, Plane, Wedge, RoundedBox };
 
 struct MeshShape {
     MeshShapeKind kind = MeshShapeKind::None;
@@ -84,6 +85,8 @@ struct MeshShape {
 
 namespace Meshes {
 std::shared_ptr<Mesh> Box(const Vector3& size = Vector3(1.0f));
+// A box whose edges and corners are rounded with radius `bevel`, shaded smooth.
+std::shared_ptr<Mesh> RoundedBox(const Vector3& size = Vector3(1.0f), float bevel = 0.1f);
 std::shared_ptr<Mesh> Sphere(float diameter = 1.0f, int segments = 12, int rings = 8);
 std::shared_ptr<Mesh> Capsule(float diameter = 1.0f, float height = 2.0f, int segments = 12);
 std::shared_ptr<Mesh> Cylinder(float diameter = 1.0f, float height = 2.0f, int segments = 12);
@@ -107,5 +110,6 @@ std::shared_ptr<const Mesh> ForShape(const MeshShape& shape);
 
 SW_REFLECT_ENUM(sw::MeshShapeKind, {"None", (int)sw::MeshShapeKind::None}, {"Box", (int)sw::MeshShapeKind::Box},
                 {"Sphere", (int)sw::MeshShapeKind::Sphere}, {"Capsule", (int)sw::MeshShapeKind::Capsule},
+                {"RoundedBox", (int)sw::MeshShapeKind::RoundedBox},
                 {"Cylinder", (int)sw::MeshShapeKind::Cylinder}, {"Cone", (int)sw::MeshShapeKind::Cone},
                 {"Plane", (int)sw::MeshShapeKind::Plane}, {"Wedge", (int)sw::MeshShapeKind::Wedge});
