@@ -60,6 +60,8 @@ void CheckFeel(const sw::ContentDb& content, sw::ContentReport& report) {
 
 void RegisterFeelContentRules(sw::ContentRules& rules) {
     rules.RequireReference("GameFeel", "_killBurst");
+    rules.RequireReference("GameFeel", "_bannerTemplate");
+    rules.RequireReference("GameFeel", "_bannerParent");
     rules.RequireReference("WeaponTrail", "_line");
     rules.RequireReference("WeaponTrail", "_model");
     rules.Add("game feel: looks for every arena and boss level", &CheckFeel);

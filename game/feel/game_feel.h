@@ -4,6 +4,10 @@
 //   own colour grade, chosen when its level starts.
 // - Slow motion has a look of its own that follows the time scale: the colours
 //   cool and thin out, a vignette closes in and the speed lines thicken.
+// - After a miss the camera shows where the weapon went for a second, then
+//   flies back to the aiming view while the match waits for the next attempt.
+// - A boss level announces its boss in the preview and ends on a finishing
+//   moment of its own: a longer hold, a bigger burst and the boss's fall.
 // - A kill holds the game for a moment of real time (longer for combos and the
 //   last kill), shakes the picture and bursts sparks and dust at the weapon,
 //   sized to the hit; the last kill also flashes. A miss gives a small shake.
@@ -17,6 +21,10 @@
 
 #include "engine/core/core.h"
 #include "game/feel/feel_timing.h"
+
+namespace sw {
+class Text;
+}
 
 namespace game {
 
@@ -59,6 +67,15 @@ public:
     // Sparks, a flash and dust where a kill lands, bigger for combos and the last kill.
     sw::Ref<sw::GameObject> _killBurst;
     float _missTrauma = 0.25f;
+    // The boss banner: the boss's name over "BOSS FIGHT" in the preview, and
+    // its fall at the finishing kill; made once under `_bannerParent`.
+    sw::Ref<sw::GameObject> _bannerTemplate;
+    sw::Ref<sw::Transform> _bannerParent;
+    float _bannerSeconds = 3.2f;    // real time on screen in the preview
+    float _bossFinishStop = 0.35f;  // the finishing kill's hit-stop, real seconds
+    // After a miss the camera watches the weapon this long (game seconds), then
+    // flies back to the aiming view so the next aim starts there.
+    float _missWatchSeconds = 1.0f;
 
     // The look in force (arena or level); null before a level starts.
     const ArenaLook* CurrentLook() const { return current_; }
@@ -81,6 +98,9 @@ public:
 private:
     void Listen();
     void SpawnKillBurst(float size);
+    void MissCameraBack();
+    void ShowBanner(const std::string& title, const std::string& tag, float seconds);
+    void UpdateBanner(float realDelta);
 
     sw::Ref<GameController> listening_;
     const ArenaLook* current_ = nullptr;
@@ -89,6 +109,12 @@ private:
     float slow_ = 0.0f;
     float flash_ = 0.0f;
     float lineTime_ = 0.0f;
+    bool bossLevel_ = false;
+    std::string bossName_;
+    sw::Ref<sw::GameObject> banner_;
+    std::vector<sw::Text*> bannerTexts_;  // title, then tag
+    std::vector<float> bannerAlphas_;
+    float bannerLeft_ = 0.0f, bannerLength_ = 0.0f;
 };
 
 }  // namespace game
