@@ -25,6 +25,7 @@
 #include "game/progress/progress_types.h"
 #include "game/progress/score_manager.h"
 #include "game/shared/player_prefs.h"
+#include "game/targets/material_palette.h"
 
 namespace play {
 
@@ -102,6 +103,11 @@ void PlayHarness::RestartWorld() {
     log.Clear();
 }
 
+void InstallPalette() {
+    static const game::MaterialPalette palette = game::MaterialPalette::Load(ContentDir() + "/props/palette.json");
+    palette.Install();
+}
+
 void PlayHarness::AddContentFile(const std::string& relPath, const std::string& diskPath) {
     ASSERT_TRUE(fs::exists(diskPath)) << "missing content file " << diskPath;
     content->AddFile(relPath, ReadFile(diskPath));
@@ -127,6 +133,7 @@ void PlayHarness::StartGame(const GameOptions& o) {
     world().AddSystem<sw::PhysicsSystem>();
     world().AddSystem<sw::TweenSystem>();
 
+    InstallPalette();
     content = std::make_unique<sw::ContentDb>(world());
     for (const char* w : {"axe", "sword", "spear", "hammer"})
         AddContentFile(std::string("weapons/") + w + ".json", dir + "/weapons/" + w + ".json");
