@@ -97,7 +97,7 @@ void main() {
     vec4 albedo = vColor * tex;
     vec3 n = normalize(vNormal);
     float ndl = max(dot(n, uSunDir), 0.0);
-    float ramp = smoothstep(0.0, 0.12, ndl) * 0.55 + smoothstep(0.35, 0.55, ndl) * 0.45;
+    float ramp = smoothstep(0.15, 0.3, ndl) * 0.5 + smoothstep(0.55, 0.7, ndl) * 0.5;
     ndl = mix(ndl, ramp, uStyle.x);
     vec3 ambient = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
     float contact = uOccluderCount > 0 ? Contact(n) : 1.0;
