@@ -9,6 +9,7 @@
 #include "game/crowd/crowd_types.h"
 #include "game/equipment/equipment_content_rules.h"
 #include "game/equipment/equipment_types.h"
+#include "game/feel/feel_types.h"
 #include "game/flow/flow_types.h"
 #include "game/notifications/dovir_notification_manager.h"
 #include "game/offers/offer_types.h"
@@ -58,11 +59,13 @@ void RegisterGameTypes() {
     RegisterTutorialTypes();
     RegisterAimingTypes();
     RegisterNotificationTypes();
+    RegisterFeelTypes();
     RegisterSharedContentRules();
     RegisterProgressContentRules();
     RegisterEquipmentContentRules();
     RegisterServicesContentRules();
     RegisterTargetContentRules();
+    RegisterFeelContentRules(sw::ContentRules::Global());
 }
 
 }  // namespace game

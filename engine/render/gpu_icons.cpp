@@ -134,6 +134,7 @@ bool GpuRenderer::RenderIcon(const std::vector<const MeshRenderer*>& renderers, 
                      [](const OpaqueDraw& a, const OpaqueDraw& b) { return a.key < b.key; });
 
     st_.Program(lit_.id);
+    SetLitLook(nullptr);
     glUniformMatrix4fv(lit_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniformMatrix4fv(lit_.lightVP, 1, GL_FALSE, glm::value_ptr(lightVP));
     glUniform3f(lit_.sunDir, toLight.x, toLight.y, toLight.z);

@@ -166,7 +166,7 @@ GpuRenderer::~GpuRenderer() {
     FreeTarget(resolve_);
     FreeTarget(iconScene_);
     FreeTarget(iconResolve_);
-    GLuint progs[] = {lit_.id, depthProg_, outlineProg_, skyProg_, dynProg_, overlayProg_, copyProg_};
+    GLuint progs[] = {lit_.id, depthProg_, outlineProg_, skyProg_, dynProg_, overlayProg_, copyProg_, screenProg_};
     for (GLuint p : progs)
         if (p) glDeleteProgram(p);
     GLuint vaos[] = {emptyVao_, dynVao_, ovVao_};
@@ -192,7 +192,8 @@ bool GpuRenderer::Init(std::string& error) {
     dynProg_ = skyProg_ ? Link(kDynamicVS, kDynamicFS, "dynamic", error) : 0;
     overlayProg_ = dynProg_ ? Link(kOverlayVS, kOverlayFS, "overlay", error) : 0;
     copyProg_ = overlayProg_ ? Link(kCopyVS, kCopyFS, "copy", error) : 0;
-    if (!copyProg_) return false;
+    screenProg_ = copyProg_ ? Link(kCopyVS, kScreenLookFS, "screen look", error) : 0;
+    if (!screenProg_) return false;
 
     auto L = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     GLuint p = lit_.id;
@@ -215,6 +216,7 @@ bool GpuRenderer::Init(std::string& error) {
     glUseProgram(p);
     glUniform1i(lit_.tex, 0);
     glUniform1i(lit_.shadowMap, 1);
+    InitLook();
     depthLightVP_ = L(depthProg_, "uLightVP");
     olViewProj_ = L(outlineProg_, "uViewProj");
     olWidth_ = L(outlineProg_, "uWidth");
@@ -886,7 +888,8 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
     const int tw = std::max(1, static_cast<int>(std::lround(static_cast<float>(sw) * scale)));
     const int th = std::max(1, static_cast<int>(std::lround(static_cast<float>(sh) * scale)));
     const int samples = q.msaaSamples > 1 ? std::min(q.msaaSamples, maxSamples_) : 0;
-    const bool direct = samples <= 1 && tw == sw && th == sh;
+    const bool screenLook = ScreenLookActive();
+    const bool direct = samples <= 1 && tw == sw && th == sh && !screenLook;
     stats.msaaSamples = samples > 1 ? samples : 0;
     stats.targetWidth = tw;
     stats.targetHeight = th;
@@ -959,6 +962,7 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
                     RenderSettings.fog ? 1.0f : 0.0f);
         glUniform1f(lit_.shadowTexel, shadows ? shadowWorldTexel_ : 0.0f);
         glUniform1f(lit_.shadowUv, 1.0f / static_cast<float>(std::max(1, shadowSize_)));
+        SetLitLook(&camPos);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadowTex_);
         glActiveTexture(GL_TEXTURE0);
@@ -1027,7 +1031,10 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
         // blit into the window on the calling thread, a draw runs on its raster threads.
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, sw, sh);
-        st_.Program(copyProg_);
+        if (screenLook)
+            UseScreenLook(sw, sh);
+        else
+            st_.Program(copyProg_);
         st_.Vao(emptyVao_);
         st_.SetBlend(State::kOpaque);
         st_.Cull(0);

@@ -30,6 +30,7 @@ extern const char* const kCopyVS;
 extern const char* const kCopyFS;
 extern const char* const kOverlayVS;
 extern const char* const kOverlayFS;
+extern const char* const kScreenLookFS;
 }  // namespace gpu_shaders
 
 class GpuRenderer {
@@ -142,6 +143,10 @@ private:
         GLuint id = 0;
         GLint viewProj, texST, tex, shadowMap, lightVP, sunDir, sunColor, ambSky,
             ambGround, shadowStrength, camPos, fogColor, fogRange, lit, shadowTexel, shadowUv;
+        GLint style = -1, occluders = -1, occluderCount = -1;
+    };
+    struct ScreenLookProgram {
+        GLint tex = -1, shake = -1, gain = -1, lift = -1, satCon = -1, vignette = -1, speed = -1, flash = -1;
     };
 
     GpuMesh& MeshFor(const Mesh& m);
@@ -164,10 +169,18 @@ private:
     void DrawOverlay(const OverlayBatch& overlay, RenderStats& stats);
     void AddBillboard(const Vector3& c, const Vector3& right, const Vector3& up, float size, uint32_t rgba);
     void Prune();
+    // The stylised look (gpu_look.cpp): uniform locations after linking; the lit
+    // program's style and contact shadows (null camera: icons, plain); the screen pass.
+    void InitLook();
+    void SetLitLook(const Vector3* camPos);
+    bool ScreenLookActive() const;
+    void UseScreenLook(int width, int height);
 
     State st_;
     LitProgram lit_;
     GLuint depthProg_ = 0, outlineProg_ = 0, skyProg_ = 0, dynProg_ = 0, overlayProg_ = 0, copyProg_ = 0;
+    GLuint screenProg_ = 0;
+    ScreenLookProgram look_;
     GLint depthLightVP_ = -1;
     GLint olViewProj_ = -1, olWidth_ = -1, olColor_ = -1;
     GLint skyInvVP_ = -1, skyRot_ = -1, skyTop_ = -1, skyHorizon_ = -1, skyGround_ = -1, skyCloud_ = -1,

@@ -3,8 +3,10 @@
 
 namespace sw::gpu_shaders {
 
-// Lit and unlit meshes. Normals are per face (flat shading); the sun is a
-// Lambert term with a shadow-map lookup, the ambient a sky/ground hemisphere.
+// Lit and unlit meshes. The sun is a Lambert term eased towards two soft
+// bands (the toon ramp) with a shadow-map lookup, the ambient a sky/ground
+// hemisphere; a rim light picks out silhouettes and contact shadows darken the
+// ground under figures (spheres of occlusion, see look.h).
 const char* const kLitVS = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -59,7 +61,25 @@ uniform vec3 uCamPos;
 uniform vec3 uFogColor;
 uniform vec3 uFogRange;    // start, end, on
 uniform float uLit;        // 1 lit, 0 unlit
+uniform vec3 uStyle;       // toon ramp, rim strength, contact-shadow strength
+uniform vec4 uOccluders[12];  // centre, radius
+uniform int uOccluderCount;
 out vec4 fragColor;
+float Contact(vec3 n) {
+    float open = 1.0;
+    for (int i = 0; i < 12; ++i) {
+        if (i >= uOccluderCount) break;
+        vec3 d = uOccluders[i].xyz - vWorld;
+        float r = uOccluders[i].w;
+        float d2 = max(dot(d, d), 1e-4);
+        float dist = sqrt(d2);
+        // Analytic sphere occlusion, faded out inside the sphere (the body itself).
+        float o = clamp(dot(n, d / dist), 0.0, 1.0) * min(r * r / d2, 1.0);
+        o *= smoothstep(r * 0.8, r * 1.15, dist);
+        open *= 1.0 - o;
+    }
+    return 1.0 - (1.0 - open) * uStyle.z;
+}
 float Shadow() {
     if (uShadowStrength <= 0.0) return 1.0;
     vec3 sc = vShadow.xyz / vShadow.w * 0.5 + 0.5;
@@ -77,8 +97,16 @@ void main() {
     vec4 albedo = vColor * tex;
     vec3 n = normalize(vNormal);
     float ndl = max(dot(n, uSunDir), 0.0);
+    float ramp = smoothstep(0.15, 0.3, ndl) * 0.5 + smoothstep(0.55, 0.7, ndl) * 0.5;
+    ndl = mix(ndl, ramp, uStyle.x);
     vec3 ambient = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
-    vec3 lit = albedo.rgb * (ambient + uSunColor * ndl * Shadow());
+    float contact = uOccluderCount > 0 ? Contact(n) : 1.0;
+    float sun = ndl * Shadow();
+    vec3 lit = albedo.rgb * (ambient * contact + uSunColor * sun * mix(1.0, contact, 0.6));
+    // Rim: grazing view angles on upright surfaces catch a little sky and sun.
+    vec3 v = normalize(uCamPos - vWorld);
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * (1.0 - smoothstep(0.55, 0.9, n.y));
+    lit += (uAmbSky * 0.6 + uSunColor * 0.4) * rim * uStyle.y * (0.35 + 0.65 * sun);
     vec3 c = mix(albedo.rgb, lit, uLit) + vEmission;
     float f = clamp((length(vWorld - uCamPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
     c = mix(c, uFogColor, f * uFogRange.z);

@@ -155,6 +155,16 @@ void SphereBand(Mesh& m, float radius, float cy, float lat0, float lat1, int seg
     }
 }
 
+// Round surfaces are shaded smooth: each corner gets the surface's own normal
+// (from `normalAt`) instead of its face's; flat parts (caps) keep theirs.
+template <class NormalAt>
+void ShadeRound(Mesh& m, NormalAt normalAt) {
+    for (size_t i = 0; i < m.vertices.size(); ++i) {
+        Vector3 n;
+        if (normalAt(m.vertices[i], m.normals[i], n)) m.normals[i] = n;
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<Mesh> Box(const Vector3& size) {
@@ -174,12 +184,55 @@ std::shared_ptr<Mesh> Box(const Vector3& size) {
     return m;
 }
 
+std::shared_ptr<Mesh> RoundedBox(const Vector3& size, float bevel) {
+    auto m = std::make_shared<Mesh>();
+    m->name = "rounded box";
+    const Vector3 h = size * 0.5f;
+    const float r = Mathf::Clamp(bevel, 0.0f, std::min({h.x, h.y, h.z}));
+    const Vector3 inner = h - Vector3(r);
+    // Each face is a 3 x 3 grid: the flat middle and the bevel strips along
+    // its edges. Every grid point is pushed onto the rounded surface: the
+    // nearest point of the inner box plus r along the way out.
+    auto onSurface = [&](const Vector3& p) {
+        const Vector3 c = glm::clamp(p, -inner, inner);
+        const Vector3 d = p - c;
+        const float len = glm::length(d);
+        return len > 1e-7f ? c + d * (r / len) : p;
+    };
+    const Vector3 axes[3] = {Vec3::right, Vec3::up, Vec3::forward};
+    for (int ax = 0; ax < 3; ++ax)
+        for (float sign : {-1.0f, 1.0f}) {
+            const Vector3 n = axes[ax] * sign;
+            const Vector3 s = axes[(ax + 1) % 3], t = axes[(ax + 2) % 3];
+            const float hs = glm::dot(h, s), ht = glm::dot(h, t);
+            const float us[4] = {-hs, -hs + r, hs - r, hs}, vs[4] = {-ht, -ht + r, ht - r, ht};
+            const Vector3 base = n * glm::dot(h, axes[ax]);
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) {
+                    auto at = [&](int a, int b) { return onSurface(base + s * us[a] + t * vs[b]); };
+                    const Vector3 a = at(i, j), b = at(i, j + 1), c = at(i + 1, j + 1), d = at(i + 1, j);
+                    if (Vec3::Distance(a, c) < 1e-6f && Vec3::Distance(b, d) < 1e-6f) continue;
+                    QuadOut(*m, a, b, c, d, (a + b + c + d) * 0.25f);
+                }
+        }
+    ShadeRound(*m, [&](const Vector3& p, const Vector3&, Vector3& nrm) {
+        nrm = Vec3::Normalized(p - glm::clamp(p, -inner, inner));
+        return nrm != Vector3(0.0f);
+    });
+    m->Finish();
+    return m;
+}
+
 std::shared_ptr<Mesh> Sphere(float diameter, int segments, int rings) {
     auto m = std::make_shared<Mesh>();
     m->name = "sphere";
     segments = std::max(3, segments);
     rings = std::max(2, rings);
     SphereBand(*m, diameter * 0.5f, 0.0f, -Mathf::PI * 0.5f, Mathf::PI * 0.5f, segments, rings);
+    ShadeRound(*m, [](const Vector3& p, const Vector3&, Vector3& n) {
+        n = Vec3::Normalized(p);
+        return n != Vector3(0.0f);
+    });
     m->Finish();
     return m;
 }
@@ -202,6 +255,10 @@ std::shared_ptr<Mesh> Capsule(float diameter, float height, int segments) {
             QuadOut(*m, p0, p1, p2, p3, Around((a0 + a1) * 0.5f, 1.0f, 0.0f));
         }
     }
+    ShadeRound(*m, [half](const Vector3& p, const Vector3&, Vector3& n) {
+        n = Vec3::Normalized(p - Vector3(0.0f, Mathf::Clamp(p.y, -half, half), 0.0f));
+        return n != Vector3(0.0f);
+    });
     m->Finish();
     return m;
 }
@@ -219,6 +276,12 @@ std::shared_ptr<Mesh> Cylinder(float diameter, float height, int segments) {
     }
     Cap(*m, r, h, segments, true);
     Cap(*m, r, -h, segments, false);
+    // The side is round, the caps flat.
+    ShadeRound(*m, [](const Vector3& p, const Vector3& face, Vector3& n) {
+        if (std::fabs(face.y) > 0.5f) return false;
+        n = Vec3::Normalized(Vector3(p.x, 0.0f, p.z));
+        return n != Vector3(0.0f);
+    });
     m->Finish();
     return m;
 }
@@ -317,6 +380,7 @@ std::shared_ptr<const Mesh> ForShape(const MeshShape& shape) {
     switch (shape.kind) {
         case MeshShapeKind::None: return nullptr;
         case MeshShapeKind::Box: m = Box(s); break;
+        case MeshShapeKind::RoundedBox: m = RoundedBox(s, std::min({s.x, s.y, s.z}) * 0.3f); break;
         case MeshShapeKind::Sphere: m = Sphere(s.x, shape.segments, std::max(4, shape.segments * 2 / 3)); break;
         case MeshShapeKind::Capsule: m = Capsule(s.x, s.y, shape.segments); break;
         case MeshShapeKind::Cylinder: m = Cylinder(s.x, s.y, shape.segments); break;

@@ -1,5 +1,7 @@
-// Meshes: flat-shaded triangle lists built by code (box, sphere, capsule,
-// cylinder, cone, plane, wedge, merged), with bounds for culling.
+// Meshes: triangle lists built by code (box, sphere, capsule, cylinder, cone,
+// plane, wedge, merged), with bounds for culling. Faces own their corners; flat
+// shapes keep face normals, round surfaces (spheres, capsules, cylinder sides)
+// get the surface's normal at each corner so they shade smooth.
 //
 // Winding: seen from the side a face's normal points to, its corners run
 // clockwise in our left-handed world, which is cross(b - a, c - a) pointing
@@ -37,7 +39,7 @@ class Mesh : public Object {
 public:
     std::string name;
     std::vector<Vector3> vertices;
-    std::vector<Vector3> normals;        // per corner; faces own their corners (flat shading)
+    std::vector<Vector3> normals;        // per corner; faces own their corners
     std::vector<Color> colors;           // optional, per corner; multiplies the material colour
     std::vector<Vector2> uv;             // optional
     std::vector<Vector3> smoothNormals;  // averaged over coincident corners; outlines extrude along them
@@ -65,8 +67,9 @@ private:
 // A procedural shape, authored on a MeshRenderer. Sizes fit the shape in `size`:
 // box: the box; sphere: diameter size.x; capsule, cylinder, cone: diameter size.x,
 // height size.y; plane: size.x by size.z at y = 0, facing up; wedge: a ramp that
-// is size.y tall at its -z end and 0 at its +z end.
-enum class MeshShapeKind { None, Box, Sphere, Capsule, Cylinder, Cone, Plane, Wedge };
+// is size.y tall at its -z end and 0 at its +z end; rounded box: the box with
+// its edges and corners rounded off by 30 % of its smallest side.
+enum class MeshShapeKind { None, Box, Sphere, Capsule, Cylinder, Cone, Plane, Wedge, RoundedBox };
 
 struct MeshShape {
     MeshShapeKind kind = MeshShapeKind::None;
@@ -82,6 +85,8 @@ struct MeshShape {
 
 namespace Meshes {
 std::shared_ptr<Mesh> Box(const Vector3& size = Vector3(1.0f));
+// A box whose edges and corners are rounded with radius `bevel`, shaded smooth.
+std::shared_ptr<Mesh> RoundedBox(const Vector3& size = Vector3(1.0f), float bevel = 0.1f);
 std::shared_ptr<Mesh> Sphere(float diameter = 1.0f, int segments = 12, int rings = 8);
 std::shared_ptr<Mesh> Capsule(float diameter = 1.0f, float height = 2.0f, int segments = 12);
 std::shared_ptr<Mesh> Cylinder(float diameter = 1.0f, float height = 2.0f, int segments = 12);
@@ -105,5 +110,6 @@ std::shared_ptr<const Mesh> ForShape(const MeshShape& shape);
 
 SW_REFLECT_ENUM(sw::MeshShapeKind, {"None", (int)sw::MeshShapeKind::None}, {"Box", (int)sw::MeshShapeKind::Box},
                 {"Sphere", (int)sw::MeshShapeKind::Sphere}, {"Capsule", (int)sw::MeshShapeKind::Capsule},
+                {"RoundedBox", (int)sw::MeshShapeKind::RoundedBox},
                 {"Cylinder", (int)sw::MeshShapeKind::Cylinder}, {"Cone", (int)sw::MeshShapeKind::Cone},
                 {"Plane", (int)sw::MeshShapeKind::Plane}, {"Wedge", (int)sw::MeshShapeKind::Wedge});

@@ -4,6 +4,7 @@
 
 #include "engine/render/camera.h"
 #include "engine/render/icon_renderer.h"
+#include "engine/render/look.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/particles.h"

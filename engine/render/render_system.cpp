@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "engine/render/gpu_renderer.h"
+#include "engine/render/look.h"
 #include "engine/render/particles.h"
 #include "engine/render/registry.h"
 
@@ -57,6 +58,7 @@ void RegisterRenderComponents() {
     ComponentTypes::Register<Outline>("Outline");
     ComponentTypes::Register<Light>("Light");
     ComponentTypes::Register<Sky>("Sky");
+    ComponentTypes::Register<ContactShadow>("ContactShadow");
 }
 
 RenderSystem::RenderSystem() {

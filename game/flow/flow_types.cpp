@@ -7,6 +7,7 @@
 #include "game/flight/input_manager_test.h"
 #include "game/flight/throwing_script.h"
 #include "game/flight/thrown_object.h"
+#include "game/flight/weapon_trail.h"
 #include "game/flow/camera_handler.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/game_level.h"
@@ -23,6 +24,7 @@ void RegisterFlowTypes() {
     sw::ComponentTypes::Register<ThrownObject>("ThrownObject");
     sw::ComponentTypes::Register<FakeWeaponController>("FakeWeaponController");
     sw::ComponentTypes::Register<ThrowingScript>("ThrowingScript");
+    sw::ComponentTypes::Register<WeaponTrail>("WeaponTrail");  // on every weapon template
     // The buttons of the result panel and the menu.
     sw::UiActions::Add<GameController>("GameController", "PlayState", &GameController::PlayState);
     sw::UiActions::Add<GameController>("GameController", "NextLevel", &GameController::NextLevel);

@@ -52,6 +52,7 @@ protected:
         world().AddSystem<sw::InputSystem>();
         world().AddSystem<sw::PhysicsSystem>();
         world().AddSystem<sw::TweenSystem>();
+        play::InstallPalette();
         content = std::make_unique<sw::ContentDb>(world());
         for (const char* w : kWeapons)
             content->AddFile(std::string("weapons/") + w + ".json",

@@ -25,6 +25,7 @@
 #include "game/progress/score_manager.h"
 #include "game/shared/collaborators.h"
 #include "game/shared/player_prefs.h"
+#include "game/targets/material_palette.h"
 #include "game/targets/targets_types.h"
 
 namespace play {
@@ -103,6 +104,11 @@ void PlayHarness::RestartWorld() {
     log.Clear();
 }
 
+void InstallPalette() {
+    static const game::MaterialPalette palette = game::MaterialPalette::Load(ContentDir() + "/props/palette.json");
+    palette.Install();
+}
+
 void PlayHarness::AddContentFile(const std::string& relPath, const std::string& diskPath) {
     ASSERT_TRUE(fs::exists(diskPath)) << "missing content file " << diskPath;
     content->AddFile(relPath, ReadFile(diskPath));
@@ -129,6 +135,7 @@ void PlayHarness::StartGame(const GameOptions& o) {
     world().AddSystem<sw::PhysicsSystem>();
     world().AddSystem<sw::TweenSystem>();
 
+    InstallPalette();
     content = std::make_unique<sw::ContentDb>(world());
     for (const char* w : {"axe", "sword", "spear", "hammer"})
         AddContentFile(std::string("weapons/") + w + ".json", dir + "/weapons/" + w + ".json");

@@ -92,6 +92,8 @@ struct GameOptions {
 
 // The content folder (SW_CONTENT_DIR when set, else ./content).
 std::string ContentDir();
+// Lets content name the palette's materials ("wood", "metal"); the weapons do.
+void InstallPalette();
 
 class PlayHarness : public sw::testing::TestWorld {
 protected:

@@ -32,6 +32,7 @@ TEST(Meshes, ShapesFaceOutwardAndFitTheirSize) {
     };
     const Case cases[] = {
         {"box", Meshes::Box({1, 2, 3}), {1, 2, 3}, {0, 0, 0}},
+        {"rounded box", Meshes::RoundedBox({1, 2, 3}, 0.3f), {1, 2, 3}, {0, 0, 0}},
         {"sphere", Meshes::Sphere(2.0f, 12, 8), {2, 2, 2}, {0, 0, 0}},
         {"capsule", Meshes::Capsule(1.0f, 3.0f, 12), {1, 3, 1}, {0, 0, 0}},
         {"cylinder", Meshes::Cylinder(1.0f, 2.0f, 12), {1, 2, 1}, {0, 0, 0}},
