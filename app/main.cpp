@@ -567,6 +567,9 @@ int main(int argc, char** argv) {
             world.AddSystem<sw::AnimationSystem>();
             sw::AudioSystem::Settings audio;
             audio.useDevice = s.app.mode == sw::AppMode::Window;
+            // Without a device or a file nobody hears the mix: the voices only keep time.
+            const bool heard = audio.useDevice || !s.audioOut.empty();
+            audio.mix = heard;
             auto* mixer = world.AddSystem<sw::AudioSystem>(audio);
             if (!s.audioOut.empty() && !mixer->SetWavOutput(s.audioOut)) return sw::kExitFailure;
             world.AddSystem<sw::ServicesSystem>();
@@ -578,12 +581,12 @@ int main(int argc, char** argv) {
             sw::LocalNotifications::Shared().SetDataFolder(dataDir);
             Startup().Mark("systemsAndServicesSeconds");
             // A player sees the first frame sooner while the sounds are made on
-            // other threads; they fill in within the first seconds. Headless runs
-            // and a recorded mix have every sound from the first frame, so they
-            // stay frame-for-frame repeatable.
-            const sw::SoundLoading soundLoading = s.headless || !s.audioOut.empty()
-                                                      ? sw::SoundLoading::Now
-                                                      : sw::SoundLoading::InBackground;
+            // other threads; they fill in within the first seconds. A recorded mix
+            // has every sound from the first frame, so it stays frame-for-frame
+            // repeatable; a run nobody hears needs only the clips' lengths.
+            const sw::SoundLoading soundLoading = !heard                ? sw::SoundLoading::LengthsOnly
+                                                  : !s.audioOut.empty() ? sw::SoundLoading::Now
+                                                                        : sw::SoundLoading::InBackground;
             if (!LoadGame(world, run, soundLoading)) {
                 game::UninstallServices();
                 return sw::kExitFailure;
