@@ -44,6 +44,7 @@ sw::AudioSystem* AddGameSystems(sw::World& world, const GameSystems& o) {
     world.AddSystem<sw::AnimationSystem>();
     sw::AudioSystem::Settings audio;
     audio.useDevice = o.audioDevice;
+    audio.mix = o.mixAudio;
     auto* mixer = world.AddSystem<sw::AudioSystem>(audio);
     world.AddSystem<sw::ServicesSystem>();
     if (!o.headless || o.visibility) world.AddSystem<sw::RenderSystem>();

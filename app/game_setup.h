@@ -44,6 +44,7 @@ struct GameSystems {
     std::filesystem::path dataDir;
     std::string region;  // consent region override
     bool autoplay = false;
+    bool mixAudio = true;  // false: nobody hears the mix, the voices only keep time
 };
 
 // Every system the game scene needs, in the executable's order, and the

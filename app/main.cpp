@@ -513,18 +513,20 @@ int main(int argc, char** argv) {
 
         steelwind::ShowcaseAssets assets;
         if (playGame) {
+            // Without a device or a file nobody hears the mix: the voices only keep time.
+            const bool heard = s.app.mode == sw::AppMode::Window || !s.audioOut.empty();
             const fs::path dataDir = s.dataDir.empty() ? sw::DefaultDataDir() : fs::path(s.dataDir);
             auto* mixer = AddGameSystems(world, {s.headless, s.app.mode == sw::AppMode::Window, false, dataDir,
-                                                 s.region, s.autoplay});
+                                                 s.region, s.autoplay, heard});
             if (!s.audioOut.empty() && !mixer->SetWavOutput(s.audioOut)) return sw::kExitFailure;
             Startup().Mark("systemsAndServicesSeconds");
             // A player sees the first frame sooner while the sounds are made on
-            // other threads; they fill in within the first seconds. Headless runs
-            // and a recorded mix have every sound from the first frame, so they
-            // stay frame-for-frame repeatable.
-            const sw::SoundLoading soundLoading = s.headless || !s.audioOut.empty()
-                                                      ? sw::SoundLoading::Now
-                                                      : sw::SoundLoading::InBackground;
+            // other threads; they fill in within the first seconds. A recorded mix
+            // has every sound from the first frame, so it stays frame-for-frame
+            // repeatable; a run nobody hears needs only the clips' lengths.
+            const sw::SoundLoading soundLoading = !heard                ? sw::SoundLoading::LengthsOnly
+                                                  : !s.audioOut.empty() ? sw::SoundLoading::Now
+                                                                        : sw::SoundLoading::InBackground;
             if (const int loaded = LoadGame(world, run, soundLoading, &MarkPhase); loaded == 0 && run.savesUnusable) {
                 world.CreateGameObject("SaveNotice")->AddComponent<game::SaveNotice>()->Show(
                     game::SaveNotice::kCannotSave);

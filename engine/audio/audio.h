@@ -111,7 +111,17 @@ private:
 void ToPcm16(std::span<const float> samples, std::span<int16_t> out);
 
 class SoundLibrary;
-enum class SoundLoading { Now, InBackground };
+// How a library's samples are made:
+//  Now           every clip before the load returns (all cores).
+//  InBackground  the load returns with every clip named and sized; worker
+//                threads make the samples, the sounds a player may miss first
+//                (one-shots, shortest first; loops, which start late rather
+//                than not at all, after). Where no thread can be started the
+//                main thread makes them as OnMainThread does.
+//  OnMainThread  the same order, made by the main thread between frames
+//                (InstallReady), a few milliseconds of each frame.
+//  LengthsOnly   named and sized, never made: for a run that mixes nothing.
+enum class SoundLoading { Now, InBackground, OnMainThread, LengthsOnly };
 
 // ---------------------------------------------------------------- mixer
 
@@ -166,6 +176,12 @@ public:
         // Open the SDL audio device; when that fails the system mixes without one.
         bool useDevice = false;
         int deviceBufferFrames = 512;
+        // Render samples without a device. Off for a run nobody hears (no
+        // device, no file): voices still start, advance, loop and end frame
+        // for frame as when mixed, so isPlaying and positions read the same,
+        // and a clip needs only its length to play. A WAV output or a capture
+        // buffer turns mixing on.
+        bool mix = true;
     };
     AudioSystem();
     explicit AudioSystem(Settings settings);
@@ -187,6 +203,10 @@ public:
     bool wavOutputOpen() const;
 
     bool usingDevice() const { return device_ != nullptr; }
+    // Samples are rendered (by the device, or for a file, a capture or Settings::mix).
+    bool mixing() const { return device_ || wav_ || capture_ || mix_; }
+    // A source may start `clip` now: its samples are in, or nothing is mixed.
+    bool CanPlay(const AudioClip& clip) const { return clip.ready() || !mixing(); }
     // Frames mixed so far (by the device thread or by the frames).
     int64_t mixedFrames() const;
     double mixedSeconds() const { return static_cast<double>(mixedFrames()) / kAudioSampleRate; }
@@ -266,6 +286,7 @@ private:
     std::vector<float>* capture_ = nullptr;
     bool warnedVoices_ = false;
     bool warnedQueue_ = false;
+    bool mix_ = true;
     SoundLibrary* library_ = nullptr;
     bool sourcesWaiting_ = false;  // some source waits for its clip's samples
 };
@@ -350,8 +371,11 @@ public:
 
     // Loaded in the background: true until every clip has its samples.
     bool loading() const { return loader_ != nullptr; }
-    // Fills the clips finished since the last call (main thread); returns how many.
-    int InstallReady();
+    // Fills the clips finished since the last call (main thread); returns how
+    // many. Without workers it first makes sounds itself for up to
+    // `budgetSeconds` (at least one sound a call).
+    int InstallReady(double budgetSeconds = kMainThreadBudgetSeconds);
+    static constexpr double kMainThreadBudgetSeconds = 0.004;
     // Waits for the background load to finish and fills every clip.
     void WaitUntilLoaded();
     // Seconds from the start of the load until every clip had its samples; -1 while loading.
@@ -371,8 +395,7 @@ private:
 // Loads and synthesises every sound of a recipe file. Each error is logged
 // (Log::Error) and kept in errors(); a broken recipe is skipped, the rest load.
 // InBackground returns at once with every clip named and sized (errors are
-// known then too) and synthesises on other threads; clips fill in as they are
-// done (see InstallReady), longest first.
+// known then too); clips fill in as they are done (see InstallReady).
 SoundLibrary LoadSoundLibrary(const std::string& path, SoundLoading loading = SoundLoading::Now);
 // The same from text; `fileLabel` names the file in messages. With `only`
 // set, just that sound is synthesised (the tool renders one at a time).

@@ -84,7 +84,7 @@ void AudioSource::Play() {
     paused_ = false;
     PushParams();
     // Still being made: the system starts it on the frame its samples arrive.
-    waitingForClip_ = !clip_->ready();
+    waitingForClip_ = !system_->CanPlay(*clip_);
     if (waitingForClip_) {
         system_->NoteSourceWaiting();
         return;

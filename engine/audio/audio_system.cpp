@@ -18,7 +18,7 @@ constexpr int kScratchFrames = 1024;
 AudioSystem::AudioSystem() : AudioSystem(Settings{}) {}
 
 AudioSystem::AudioSystem(Settings settings)
-    : engine_(std::make_unique<MixEngine>(mixer_, channelParams_.data())) {
+    : engine_(std::make_unique<MixEngine>(mixer_, channelParams_.data())), mix_(settings.mix) {
     scratch_.assign(kScratchFrames * 2, 0.0f);
     if (settings.useDevice) {
         std::string error;
@@ -88,6 +88,10 @@ double AudioSystem::outputMeanSquare() const {
 }
 
 void AudioSystem::MixBlock(int frames) {
+    if (!mixing()) {
+        engine_->Advance(frames);
+        return;
+    }
     while (frames > 0) {
         const int n = std::min(frames, kScratchFrames);
         engine_->Render(scratch_.data(), n);
@@ -112,7 +116,7 @@ void AudioSystem::BeginFrame() {
     for (ChannelSlot& c : channels_) {
         AudioSource* src = c.used ? c.owner : nullptr;
         if (!src || !src->waitingForClip_) continue;
-        if (src->clip_ && src->clip_->ready()) {
+        if (src->clip_ && CanPlay(*src->clip_)) {
             const bool paused = src->paused_;  // paused while it waited: it starts paused
             src->Play();
             if (paused) src->Pause();
@@ -179,7 +183,7 @@ AudioSystem::ChannelParams& AudioSystem::channelParams(int channel) { return cha
 
 int AudioSystem::StartVoice(int channel, const AudioClip& clip, bool isMainClip, float volumeScale,
                             double startFrame) {
-    if (!clip.ready()) return -1;  // a one-shot of a clip still being made is not heard
+    if (!CanPlay(clip)) return -1;  // a one-shot of a clip still being made is not heard
     DrainEvents();
     int slot = -1;
     for (int i = 0; i < kMaxVoices; ++i)
@@ -202,7 +206,7 @@ int AudioSystem::StartVoice(int channel, const AudioClip& clip, bool isMainClip,
     c.voice = static_cast<uint16_t>(slot);
     c.channel = static_cast<uint16_t>(channel);
     c.serial = serial;
-    c.data = clip.storage()->data();
+    c.data = clip.ready() ? clip.storage()->data() : nullptr;
     c.frames = clip.samples();
     c.volumeScale = volumeScale;
     c.position = startFrame;

@@ -41,7 +41,8 @@ void MixEngine::ApplyCommands() {
                 v.serial = c.serial;
                 v.pos = std::clamp(c.position, 0.0, static_cast<double>(std::max(0, c.frames - 1)));
                 v.volumeScale = c.volumeScale;
-                v.active = c.frames > 0 && c.data;
+                // Without samples (a run that mixes nothing) a voice still runs its course.
+                v.active = c.frames > 0;
                 if (v.active) {
                     const AudioSystem::ChannelParams& ch = channels_[v.channel];
                     const bool mute = ch.flags.load(std::memory_order_relaxed) & AudioSystem::kChannelMute;
@@ -68,6 +69,7 @@ void MixEngine::End(Voice& v, uint16_t index) {
     v.active = false;
 }
 
+template <bool kSound>
 void MixEngine::RenderVoice(Voice& v, uint16_t index, int n) {
     const AudioSystem::ChannelParams& ch = channels_[v.channel];
     const uint8_t flags = ch.flags.load(std::memory_order_relaxed);
@@ -103,26 +105,28 @@ void MixEngine::RenderVoice(Voice& v, uint16_t index, int n) {
             ended = true;
             break;
         }
-        const int32_t i0 = static_cast<int32_t>(pos);
-        const float frac = static_cast<float>(pos - i0);
-        int32_t i1 = i0 + 1;
-        bool hasNext = true;
-        if (i1 >= frames) {
-            if (loop) i1 = 0;
-            else hasNext = false;
-        }
-        const float g = gain * fade * (1.0f / AudioClip::kFullScale);
-        if (c == 1) {
-            const float s0 = d[i0];
-            const float s1 = hasNext ? d[i1] : 0.0f;
-            const float s = (s0 + (s1 - s0) * frac) * g;
-            bus[2 * i] += s;
-            bus[2 * i + 1] += s;
-        } else {
-            const float l0 = d[2 * i0], r0 = d[2 * i0 + 1];
-            const float l1 = hasNext ? d[2 * i1] : 0.0f, r1 = hasNext ? d[2 * i1 + 1] : 0.0f;
-            bus[2 * i] += (l0 + (l1 - l0) * frac) * g;
-            bus[2 * i + 1] += (r0 + (r1 - r0) * frac) * g;
+        if constexpr (kSound) {
+            const int32_t i0 = static_cast<int32_t>(pos);
+            const float frac = static_cast<float>(pos - i0);
+            int32_t i1 = i0 + 1;
+            bool hasNext = true;
+            if (i1 >= frames) {
+                if (loop) i1 = 0;
+                else hasNext = false;
+            }
+            const float g = gain * fade * (1.0f / AudioClip::kFullScale);
+            if (c == 1) {
+                const float s0 = d[i0];
+                const float s1 = hasNext ? d[i1] : 0.0f;
+                const float s = (s0 + (s1 - s0) * frac) * g;
+                bus[2 * i] += s;
+                bus[2 * i + 1] += s;
+            } else {
+                const float l0 = d[2 * i0], r0 = d[2 * i0 + 1];
+                const float l1 = hasNext ? d[2 * i1] : 0.0f, r1 = hasNext ? d[2 * i1 + 1] : 0.0f;
+                bus[2 * i] += (l0 + (l1 - l0) * frac) * g;
+                bus[2 * i + 1] += (r0 + (r1 - r0) * frac) * g;
+            }
         }
         pos += pitch;
         if (pos >= frames) {
@@ -190,6 +194,27 @@ void MixEngine::ProcessGroup(int g, float* bus, int n) {
     s.gain = targetGain;
 }
 
+void MixEngine::Advance(int frames) {
+    ApplyCommands();
+    for (int offset = 0; offset < frames; offset += kBlock) {
+        const int n = std::min(kBlock, frames - offset);
+        for (uint16_t i = 0; i < voices_.size(); ++i)
+            if (voices_[i].active) RenderVoice<false>(voices_[i], i, n);
+    }
+    Publish(frames);
+}
+
+void MixEngine::Publish(int frames) {
+    int active = 0;
+    for (size_t i = 0; i < voices_.size(); ++i) {
+        if (!voices_[i].active) continue;
+        ++active;
+        if (voices_[i].isMain) positions_[i].store(voices_[i].pos, std::memory_order_relaxed);
+    }
+    activeVoices_.store(active, std::memory_order_relaxed);
+    framesRendered_.fetch_add(frames, std::memory_order_acq_rel);
+}
+
 void MixEngine::Render(float* out, int frames) {
     ApplyCommands();
     float peak = peak_.load(std::memory_order_relaxed);
@@ -198,7 +223,12 @@ void MixEngine::Render(float* out, int frames) {
         const int n = std::min(kBlock, frames - offset);
         std::memset(bus_, 0, sizeof(bus_));
         for (uint16_t i = 0; i < voices_.size(); ++i)
-            if (voices_[i].active) RenderVoice(voices_[i], i, n);
+            if (voices_[i].active) {
+                if (voices_[i].data)
+                    RenderVoice<true>(voices_[i], i, n);
+                else
+                    RenderVoice<false>(voices_[i], i, n);  // started while nothing was mixed
+            }
 
         float* master = bus_[static_cast<int>(AudioGroup::Master)];
         for (int g = 1; g < kAudioGroupCount; ++g) {
@@ -222,16 +252,9 @@ void MixEngine::Render(float* out, int frames) {
             sum += static_cast<double>(l * gain) * (l * gain) + static_cast<double>(r * gain) * (r * gain);
         }
     }
-    int active = 0;
-    for (size_t i = 0; i < voices_.size(); ++i) {
-        if (!voices_[i].active) continue;
-        ++active;
-        if (voices_[i].isMain) positions_[i].store(voices_[i].pos, std::memory_order_relaxed);
-    }
-    activeVoices_.store(active, std::memory_order_relaxed);
     peak_.store(peak, std::memory_order_relaxed);
     sumSquares_.store(sum, std::memory_order_relaxed);
-    framesRendered_.fetch_add(frames, std::memory_order_acq_rel);
+    Publish(frames);
 }
 
 }  // namespace sw

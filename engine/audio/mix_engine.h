@@ -50,6 +50,9 @@ public:
     // ---- mixing thread ----
     // Renders `frames` stereo frames (interleaved) into `out`.
     void Render(float* out, int frames);
+    // Runs `frames` frames of every voice's course (positions, loops, ends,
+    // stop fades) exactly as Render does, without reading or summing a sample.
+    void Advance(int frames);
 
     // ---- either (published after each Render) ----
     int64_t framesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
@@ -81,7 +84,9 @@ private:
 
     void ApplyCommands();
     void End(Voice& v, uint16_t index);
+    template <bool kSound>
     void RenderVoice(Voice& v, uint16_t index, int n);
+    void Publish(int frames);
     void ProcessGroup(int g, float* bus, int n);
 
     const AudioMixer& mixer_;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include <malloc.h>
@@ -16,10 +17,10 @@
 
 namespace sw {
 
-// The synthesis of a library loaded in the background. Workers take sounds
-// longest first and leave each result, as 16-bit PCM, in `done`; the main
-// thread moves them into the clips (InstallReady), so a clip is never written
-// while read.
+// The synthesis of a library loaded in the background. Workers (or the main
+// thread between frames, where there are none) take sounds in `order` and
+// leave each result, as 16-bit PCM, in `done`; the main thread moves them into
+// the clips (InstallReady), so a clip is never written while read.
 struct SoundLibrary::Loader {
     synth::SoundFileSpec desc;
     std::vector<size_t> order;
@@ -29,15 +30,22 @@ struct SoundLibrary::Loader {
     std::vector<std::pair<size_t, std::vector<int16_t>>> done;  // guarded by mutex
     size_t installed = 0;
     std::vector<std::thread> threads;
+    bool onMainThread = false;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
+    // Makes the next sound in the order; false when none is left.
+    bool RenderNext() {
+        const size_t k = next.fetch_add(1);
+        if (k >= order.size()) return false;
+        const std::vector<float> samples = synth::RenderSound(desc, desc.sounds[order[k]]);
+        std::vector<int16_t> pcm(samples.size());
+        ToPcm16(samples, pcm);
+        const std::lock_guard<std::mutex> lock(mutex);
+        done.emplace_back(order[k], std::move(pcm));
+        return true;
+    }
     void Work() {
-        for (size_t k; !cancel.load(std::memory_order_relaxed) && (k = next.fetch_add(1)) < order.size();) {
-            const std::vector<float> samples = synth::RenderSound(desc, desc.sounds[order[k]]);
-            std::vector<int16_t> pcm(samples.size());
-            ToPcm16(samples, pcm);
-            const std::lock_guard<std::mutex> lock(mutex);
-            done.emplace_back(order[k], std::move(pcm));
+        while (!cancel.load(std::memory_order_relaxed) && RenderNext()) {
         }
     }
     void Join() {
@@ -62,8 +70,15 @@ const AudioClip* SoundLibrary::Find(std::string_view name) const {
     return nullptr;
 }
 
-int SoundLibrary::InstallReady() {
+int SoundLibrary::InstallReady(double budgetSeconds) {
     if (!loader_) return 0;
+    if (loader_->onMainThread) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                           std::chrono::duration<double>(budgetSeconds));
+        while (loader_->RenderNext() && Clock::now() < until) {
+        }
+    }
     std::vector<std::pair<size_t, std::vector<int16_t>>> finished;
     {
         const std::lock_guard<std::mutex> lock(loader_->mutex);
@@ -84,6 +99,7 @@ int SoundLibrary::InstallReady() {
 
 void SoundLibrary::WaitUntilLoaded() {
     if (!loader_) return;
+    if (loader_->onMainThread) loader_->Work();
     loader_->Join();
     InstallReady();
 }
@@ -106,31 +122,54 @@ SoundLibrary ParseSoundLibrary(std::string_view jsonText, std::string_view fileL
     for (const synth::RecipeSpec& r : desc.sounds)
         lib.clips_.push_back(std::make_unique<AudioClip>(r.name, r.channels, synth::RenderedFrames(r)));
 
+    if (loading == SoundLoading::LengthsOnly) return lib;
+
     // Sounds are independent and each is a pure function of its recipe, so they
-    // render in parallel without changing a sample. Longest first: the long
-    // loops set how soon the library is ready.
+    // render in any order and in parallel without changing a sample.
     std::vector<size_t>& order = loader->order;
     order.resize(desc.sounds.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return desc.sounds[a].duration * static_cast<float>(desc.sounds[a].channels) >
-               desc.sounds[b].duration * static_cast<float>(desc.sounds[b].channels);
-    });
-    const size_t workers =
-        std::min<size_t>(desc.sounds.size(), static_cast<size_t>(std::min(8, synth::UsableCores())));
+    auto work = [&](size_t i) { return desc.sounds[i].duration * static_cast<float>(desc.sounds[i].channels); };
+    if (loading == SoundLoading::Now) {
+        // Longest first: the long loops set how soon the library is ready.
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return work(a) > work(b); });
+    } else {
+        // A one-shot played before its samples are in is not heard, while a loop told to
+        // play starts when they arrive: one-shots first, each group shortest first, so
+        // what the first seconds need comes soonest.
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const bool la = desc.sounds[a].loop, lb = desc.sounds[b].loop;
+            return la != lb ? lb : work(a) < work(b);
+        });
+    }
     SoundLibrary::Loader* l = loader.get();
     lib.loader_ = std::move(loader);
+    const size_t workers =
+        std::min<size_t>(desc.sounds.size(), static_cast<size_t>(std::min(8, synth::UsableCores())));
     if (loading == SoundLoading::InBackground) {
-        for (size_t w = 0; w < workers; ++w)
-            l->threads.emplace_back([l] {
-                // Behind the game's own threads: the first frames matter more. The
-                // threads a render starts inherit it.
-                setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-                l->Work();
-            });
+        try {
+            for (size_t w = 0; w < workers; ++w)
+                l->threads.emplace_back([l] {
+                    // Behind the game's own threads: the first frames matter more. The
+                    // threads a render starts inherit it.
+                    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+                    l->Work();
+                });
+        } catch (const std::system_error&) {
+            // No threads here (or none left): whoever started keeps working, the main
+            // thread does the rest between frames.
+            if (l->threads.empty()) l->onMainThread = true;
+        }
         return lib;
     }
-    for (size_t w = 1; w < workers; ++w) l->threads.emplace_back([l] { l->Work(); });
+    if (loading == SoundLoading::OnMainThread) {
+        l->onMainThread = true;
+        return lib;
+    }
+    try {
+        for (size_t w = 1; w < workers; ++w) l->threads.emplace_back([l] { l->Work(); });
+    } catch (const std::system_error&) {
+    }
     l->Work();
     lib.WaitUntilLoaded();
     return lib;

@@ -281,6 +281,7 @@ Component* GameObject::AddComponentInstance(std::unique_ptr<Component> c, const 
     raw->gameObject_ = this;
     raw->typeName_ = typeName;
     raw->callbacks_ = callbacks;
+    if (callbacks & kWantsPhysicsMessages) ++physicsListeners_;
     components_.push_back(std::move(c));
     if (isTemplate_ || !activeInHierarchy_) return raw;
     Ref<Component> alive(raw);

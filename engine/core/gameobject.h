@@ -30,6 +30,7 @@ enum CallbackMask : uint8_t {
     kWantsFixedUpdate = 2,
     kWantsLateUpdate = 4,
     kWantsVisibility = 8,  // OnBecameVisible / OnBecameInvisible
+    kWantsPhysicsMessages = 16,  // any OnCollision* / OnTrigger*
 };
 
 class Component : public Object {
@@ -254,6 +255,9 @@ public:
 
     // Called by the physics module when a layer changes.
     static void (*onLayerChanged)(GameObject*);
+    // Some component here overrides a collision or trigger message (the
+    // physics module skips the bookkeeping of pairs nobody could hear).
+    bool takesPhysicsMessages() const { return physicsListeners_ > 0; }
 
 private:
     friend class World;
@@ -271,6 +275,7 @@ private:
     bool isTemplate_ = false;
     bool pendingDestroy_ = false;
     Transform* transform_ = nullptr;
+    int physicsListeners_ = 0;  // components whose type has kWantsPhysicsMessages
     std::vector<std::unique_ptr<Component>> components_;
 };
 
@@ -307,6 +312,13 @@ constexpr uint8_t CallbacksOf() {
     if constexpr (!std::is_same_v<decltype(&T::OnBecameVisible), void (Component::*)()> ||
                   !std::is_same_v<decltype(&T::OnBecameInvisible), void (Component::*)()>)
         m |= kWantsVisibility;
+    if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter), void (Component::*)(const Collision&)> ||
+                  !std::is_same_v<decltype(&T::OnCollisionStay), void (Component::*)(const Collision&)> ||
+                  !std::is_same_v<decltype(&T::OnCollisionExit), void (Component::*)(const Collision&)> ||
+                  !std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(Collider*)> ||
+                  !std::is_same_v<decltype(&T::OnTriggerStay), void (Component::*)(Collider*)> ||
+                  !std::is_same_v<decltype(&T::OnTriggerExit), void (Component::*)(Collider*)>)
+        m |= kWantsPhysicsMessages;
     return m;
 }
 

@@ -14,33 +14,18 @@ namespace {
 constexpr float kTouchDistance = 0.02f;
 
 using Key = Scene::PairKey;
-bool KeyLess(const Key& x, const Key& y) {
+// A lambda, so the sort inlines it.
+constexpr auto KeyLess = [](const Key& x, const Key& y) {
     if (x.a != y.a) return x.a < y.a;
     if (x.b != y.b) return x.b < y.b;
     return x.trigger < y.trigger;
-}
+};
 bool KeyEqual(const Key& x, const Key& y) { return x.a == y.a && x.b == y.b && x.trigger == y.trigger; }
 
 }  // namespace
 
-bool Scene::Listens(ColliderImpl* c) {
-    if (c->listenStep != collectStep) {
-        c->listenStep = collectStep;
-        c->listens = MayListen(c->component->gameObject());
-    }
-    return c->listens;
-}
-
-bool Scene::Listens(BodyImpl* b) {
-    if (b->listenStep != collectStep) {
-        b->listenStep = collectStep;
-        b->listens = MayListen(b->component->gameObject());
-    }
-    return b->listens;
-}
-
-bool Scene::PairListens(ColliderImpl* a, ColliderImpl* b, bool trigger) {
-    for (ColliderImpl* c : {a, b}) {
+bool Scene::PairListens(const ColliderImpl* a, const ColliderImpl* b, bool trigger) {
+    for (const ColliderImpl* c : {a, b}) {
         if (trigger && c->trigger) {
             // The trigger's own object and its body's object.
             if (Listens(c) || (c->body && Listens(c->body))) return true;
@@ -54,7 +39,6 @@ bool Scene::PairListens(ColliderImpl* a, ColliderImpl* b, bool trigger) {
 void Scene::CollectContacts() {
     pairs.clear();
     contacts.clear();
-    ++collectStep;
     const int n = dispatcher->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);

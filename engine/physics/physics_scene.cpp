@@ -343,28 +343,6 @@ void Scene::LayersRefiltered(uint32_t layerBits) {
         }
 }
 
-bool Scene::MayListen(const GameObject* obj) {
-    for (const auto& comp : obj->components()) {
-        if (comp.get() == obj->transform()) continue;
-        const std::type_info* t = &typeid(*comp);
-        int found = -1;
-        for (size_t i = 0; i < listenCache.size(); ++i)
-            if (listenCache[i].first == t) {
-                found = static_cast<int>(i);
-                break;
-            }
-        if (found < 0) {
-            const bool ours = *t == typeid(Rigidbody) || *t == typeid(BoxCollider) || *t == typeid(SphereCollider) ||
-                              *t == typeid(CapsuleCollider) || *t == typeid(MeshCollider) || *t == typeid(HingeJoint) ||
-                              *t == typeid(SpringJoint) || *t == typeid(CharacterJoint);
-            listenCache.emplace_back(t, !ours);
-            found = static_cast<int>(listenCache.size()) - 1;
-        }
-        if (listenCache[static_cast<size_t>(found)].second) return true;
-    }
-    return false;
-}
-
 void Scene::WakeTouching() {
     if (wakeAround.empty()) return;
     std::sort(wakeAround.begin(), wakeAround.end());
@@ -422,7 +400,7 @@ void Scene::AddToWorld(ColliderImpl* c) {
     if (!c->body) world->updateSingleAabb(c->object.get());
 }
 
-btTransform Scene::ObjectWorld(const BodyImpl* b) const { return b->rb->getWorldTransform() * b->comFromObject.inverse(); }
+btTransform Scene::ObjectWorld(const BodyImpl* b) const { return b->rb->getWorldTransform() * b->objectFromCom; }
 
 void Scene::DetachCollider(ColliderImpl* c) {
     if (BodyImpl* b = c->body) {
@@ -791,6 +769,7 @@ bool Scene::ResizeInPlace(BodyImpl* b, const Pose& walkedNow) {
 void Scene::SettleBody(BodyImpl* b, btCollisionShape* shape, const Pose& pose) {
     btRigidBody* rb = b->rb.get();
     rb->setCollisionShape(shape);
+    b->objectFromCom = b->comFromObject.inverse();
     ApplyBodySettings(b, true);
     const btTransform objectWorld(physics_detail::ToBt(pose.rotation), physics_detail::ToBt(pose.position));
     rb->setCenterOfMassTransform(objectWorld * b->comFromObject);
@@ -798,6 +777,36 @@ void Scene::SettleBody(BodyImpl* b, btCollisionShape* shape, const Pose& pose) {
     rb->setInterpolationAngularVelocity(btVector3(0, 0, 0));
     b->walked = pose;
     b->poseValid = true;
+    ++b->poseSerial;
+}
+
+void Scene::RememberPose(BodyImpl* b) {
+    const Transform* t = b->component->transform();
+    b->seenPosition = t->localPosition();
+    b->seenRotation = t->localRotation();
+    b->seenScale = t->localScale();
+    b->seenParent = t->parent();
+    b->seenParentIsBody = b->seenParent && b->directParent && b->directParent->component->transform() == b->seenParent;
+    b->seenParentSerial = b->seenParentIsBody ? b->directParent->poseSerial : 0;
+    if (b->seenParent && !b->seenParentIsBody) {
+        b->seenParent->localToWorldMatrix();  // validates the cached pose Unmoved reads (once: it rarely moves)
+        b->seenParentStamp = b->seenParent->worldStamp();
+    }
+}
+
+bool Scene::Unmoved(const BodyImpl* b) const {
+    const Transform* t = b->component->transform();
+    const Quaternion& q = t->localRotation();
+    if (t->parent() != b->seenParent || !(t->localPosition() == b->seenPosition) || !(t->localScale() == b->seenScale) ||
+        q.x != b->seenRotation.x || q.y != b->seenRotation.y || q.z != b->seenRotation.z || q.w != b->seenRotation.w)
+        return false;
+    if (!b->seenParent) return true;
+    if (b->seenParentIsBody)  // synced just before this one
+        return b->directParent && b->directParent->syncPass == syncPassId &&
+               b->directParent->poseSerial == b->seenParentSerial &&
+               b->directParent->component->transform() == b->seenParent;
+    // A parent that is no body: nothing above it moved while its cached pose stays valid under the same stamp.
+    return b->seenParent->worldPoseCached() && b->seenParent->worldStamp() == b->seenParentStamp;
 }
 
 bool Scene::SyncPoses(bool forStep) {
@@ -812,8 +821,12 @@ bool Scene::SyncPoses(bool forStep) {
         }
         Pose p;
         const Transform* own = comp->transform();
-        if (b->directParent && b->directParent->syncPass == syncPassId && b->chain.size() > 1 &&
-            own->parent() == b->chain[1]) {
+        const bool unmoved = b->poseValid && Unmoved(b);
+        if (unmoved) {
+            // Nothing on its chain changed since it was walked or written: the walk would give these bits.
+            p = b->walked;
+        } else if (b->directParent && b->directParent->syncPass == syncPassId && b->chain.size() > 1 &&
+                   own->parent() == b->chain[1]) {
             // The parent body was just walked: one more level gives the same bits as a full walk.
             p = ComposeLocal(b->directParent->walked, own);
             p.rotation = p.raw.normalized();
@@ -856,6 +869,10 @@ bool Scene::SyncPoses(bool forStep) {
         }
         b->walked = p;
         b->syncPass = syncPassId;
+        if (!unmoved) {
+            ++b->poseSerial;
+            RememberPose(b);
+        }
         const Transform* bt = comp->transform();
         for (ColliderImpl* c : b->solids) {
             if (c->chain.empty()) continue;
@@ -1019,6 +1036,8 @@ void Scene::Writeback() {
         b->walked = ComposeLocal(parent, t);
         b->walked.rotation = b->walked.raw.normalized();
         b->written = true;
+        ++b->poseSerial;
+        RememberPose(b);
         UpdateTriggerPoses(b);
     }
 }

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <typeinfo>
 #include <vector>
 
 #include "engine/physics/physics.h"
@@ -81,8 +80,6 @@ struct ColliderImpl : PhysObject {
     bool readd = false;
     bool shapeDirty = true;
     bool queued = false;  // waiting in Scene::descCheck
-    int listenStep = -1;  // ListensHere memo: the collection it was taken in, and its answer
-    bool listens = false;
 
     // Static: this object and its ancestors to the root. In a body: this object and
     // its ancestors below the body's object (empty when on the body's object).
@@ -105,6 +102,7 @@ struct BodyImpl : PhysObject {
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btEmptyShape> empty;
     btTransform comFromObject = btTransform::getIdentity();  // body frame in the object's frame
+    btTransform objectFromCom = btTransform::getIdentity();  // its inverse, taken at every build
     btVector3 unitInertia{1, 1, 1};  // local inertia for a mass of 1
     std::vector<ColliderImpl*> solids;
     std::vector<ColliderImpl*> triggers;
@@ -112,10 +110,18 @@ struct BodyImpl : PhysObject {
     BodyImpl* directParent = nullptr;  // parentBody when it sits on this object's parent
     int depth = 0;
     int syncPass = 0;  // the sync pass that last refreshed `walked`
-    int listenStep = -1;
-    bool listens = false;
     std::vector<Transform*> chain;  // own transform and its ancestors to the root
     Pose walked;
+    // What `walked` was last composed from (a walk or a write-back): while the
+    // transform keeps these local values and parent, and the parent has not moved
+    // since, a walk would give the same bits and is skipped.
+    Vector3 seenPosition{0.0f}, seenScale{0.0f};
+    Quaternion seenRotation{0.0f, 0.0f, 0.0f, 0.0f};
+    const Transform* seenParent = nullptr;
+    bool seenParentIsBody = false;  // the parent is directParent, synced just before it
+    uint32_t seenParentStamp = 0;   // a parent that is no body: its world stamp then
+    uint64_t seenParentSerial = 0;  // a parent that is a body: its poseSerial then
+    uint64_t poseSerial = 0;        // bumped whenever `walked` is walked, written or rebuilt anew
     bool poseValid = false;
     bool shapeDirty = true;
     bool readd = false;
@@ -286,6 +292,9 @@ struct Scene {
     static BodyImpl* BodyOf(const Transform* t);
     void ApplyBodySettings(BodyImpl* b, bool force);
     void UpdateTriggerPoses(BodyImpl* b);
+    // Records what the body's `walked` pose was just composed from (see BodyImpl::seen*).
+    static void RememberPose(BodyImpl* b);
+    bool Unmoved(const BodyImpl* b) const;
     btTransform ObjectWorld(const BodyImpl* b) const;
 
     // joints (joints.cpp)
@@ -341,14 +350,12 @@ struct Scene {
     // Colliders that moved, went away or were re-filtered: bodies touching them wake up.
     std::vector<uint64_t> wakeAround;
     void WakeTouching();
-    // Whether any component of the object could take a physics message (ours never do).
-    bool MayListen(const GameObject* obj);
-    // MayListen for the recipients of a pair, remembered for one collection.
-    bool Listens(ColliderImpl* c);
-    bool Listens(BodyImpl* b);
-    bool PairListens(ColliderImpl* a, ColliderImpl* b, bool trigger);
-    int collectStep = 0;
-    std::vector<std::pair<const std::type_info*, bool>> listenCache;
+    // Whether any component of the object could take a physics message (its type overrides one).
+    static bool MayListen(const GameObject* obj) { return obj->takesPhysicsMessages(); }
+    // MayListen for the recipients of a pair.
+    static bool Listens(const ColliderImpl* c) { return MayListen(c->component->gameObject()); }
+    static bool Listens(const BodyImpl* b) { return MayListen(b->component->gameObject()); }
+    static bool PairListens(const ColliderImpl* a, const ColliderImpl* b, bool trigger);
 };
 
 void RegisterScene(Scene* s);

@@ -125,6 +125,54 @@ TEST_F(AudioSystemTest, SameInputsGiveTheSameSamples) {
     EXPECT_TRUE(a == b);
 }
 
+// A run nobody hears (no device, no file) mixes nothing and its clips have no
+// samples, yet every voice starts, loops, pauses, fades out and ends on the
+// same frame as in a mixed run, so what the game reads of its sources is the same.
+TEST_F(AudioSystemTest, ARunThatMixesNothingKeepsEveryVoiceOnTheSameCourse) {
+    const char* text = R"({"sounds": {
+        "loop": {"duration": 0.7, "loop": true, "crossfade": 0.05, "layers": [{"type": "osc", "freq": 220}]},
+        "hit": {"duration": 0.3, "layers": [{"type": "noise", "env": {"decay": 0.2, "sustain": 0}}]}}})";
+    struct Frame {
+        bool musicPlaying, sfxPlaying;
+        float musicTime;
+        int voices;
+        bool operator==(const Frame&) const = default;
+    };
+    auto run = [&](bool mix, SoundLoading loading) {
+        SoundLibrary lib = ParseSoundLibrary(text, "quiet.json", {}, loading);
+        World w;
+        AudioSystem::Settings settings;
+        settings.mix = mix;
+        auto* sys = w.AddSystem<AudioSystem>(settings);
+        EXPECT_EQ(sys->mixing(), mix);
+        auto* music = w.CreateGameObject("music")->AddComponent<AudioSource>();
+        auto* sfx = w.CreateGameObject("sfx")->AddComponent<AudioSource>();
+        music->set_clip(lib.Find("loop"));
+        music->set_loop(true);
+        sfx->set_clip(lib.Find("hit"));
+        std::vector<Frame> frames;
+        for (int i = 0; i < 200; ++i) {
+            if (i == 0) music->Play();
+            if (i % 25 == 3) sfx->Play();
+            if (i % 9 == 0) sfx->PlayOneShot(lib.Find("hit"), 0.5f);
+            if (i == 40) music->set_pitch(1.7f);
+            if (i == 70) music->Pause();
+            if (i == 80) music->UnPause();
+            if (i == 110) sfx->Stop();
+            if (i == 150) music->Stop();
+            w.Step(1);
+            frames.push_back({music->isPlaying(), sfx->isPlaying(), music->time(), sys->activeVoices()});
+        }
+        EXPECT_EQ(sys->mixedFrames(), 200 * 735);
+        return frames;
+    };
+    const std::vector<Frame> mixed = run(true, SoundLoading::Now);
+    const std::vector<Frame> quiet = run(false, SoundLoading::LengthsOnly);
+    ASSERT_EQ(mixed.size(), quiet.size());
+    for (size_t i = 0; i < mixed.size(); ++i) EXPECT_TRUE(mixed[i] == quiet[i]) << "frame " << i;
+    EXPECT_GT(mixed[60].voices, 1);
+}
+
 TEST_F(AudioSystemTest, MixingAllocatesNothing) {
     auto tone = SineClip("tone", 330.0f, 3.0f, 0.3f);
     AudioSource* music = Source("music", AudioGroup::Music);

@@ -185,6 +185,45 @@ TEST(SoundLibrary, ABackgroundLoadNamesEveryClipAtOnceAndFillsInTheSameSamples) 
     { const SoundLibrary dropped = ParseSoundLibrary(text, "bg.json", {}, SoundLoading::InBackground); }
 }
 
+// Without worker threads (a browser build) the main thread makes the sounds
+// between frames, one-shots shortest first and loops last, each call within
+// its budget but at least one sound; the samples are the ones a load on the
+// spot makes. A run nobody hears gets the clips' lengths and no samples.
+TEST(SoundLibrary, OnTheMainThreadSoundsArriveOneShotsFirstWithTheSameSamples) {
+    const char* text = R"({"sounds": {
+        "loop": {"duration": 0.6, "loop": true, "crossfade": 0.05, "layers": [{"type": "osc", "freq": 180}]},
+        "long_hit": {"duration": 0.5, "layers": [{"type": "noise", "env": {"attack": 0.001, "release": 0.2}}]},
+        "click": {"duration": 0.05, "layers": [{"type": "osc", "wave": "square", "freq": 900}]}}})";
+    const SoundLibrary now = ParseSoundLibrary(text, "mt.json");
+    SoundLibrary lib = ParseSoundLibrary(text, "mt.json", {}, SoundLoading::OnMainThread);
+    ASSERT_TRUE(now.ok() && lib.ok());
+    EXPECT_TRUE(lib.loading());
+    for (const auto& c : lib.clips()) EXPECT_FALSE(c->ready()) << "nothing is made before the first frame";
+
+    std::vector<std::string> arrived;
+    for (int frame = 0; frame < 10 && lib.loading(); ++frame) {
+        EXPECT_EQ(lib.InstallReady(0.0), 1) << "a zero budget still makes one sound a frame";
+        for (const auto& c : lib.clips())
+            if (c->ready() && std::find(arrived.begin(), arrived.end(), c->name()) == arrived.end())
+                arrived.push_back(c->name());
+    }
+    EXPECT_FALSE(lib.loading());
+    EXPECT_EQ(arrived, (std::vector<std::string>{"click", "long_hit", "loop"}));
+    for (size_t i = 0; i < now.clips().size(); ++i) {
+        const auto a = now.clips()[i]->pcm(), b = lib.clips()[i]->pcm();
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(int16_t)), 0) << now.clips()[i]->name();
+    }
+
+    const SoundLibrary lengths = ParseSoundLibrary(text, "mt.json", {}, SoundLoading::LengthsOnly);
+    EXPECT_FALSE(lengths.loading());
+    ASSERT_EQ(lengths.clips().size(), now.clips().size());
+    for (size_t i = 0; i < now.clips().size(); ++i) {
+        EXPECT_EQ(lengths.clips()[i]->samples(), now.clips()[i]->samples());
+        EXPECT_FALSE(lengths.clips()[i]->ready());
+    }
+}
+
 TEST(SoundLibrary, RecipeErrorsNameTheFileAndThePointer) {
     struct Case {
         const char* json;

@@ -482,6 +482,62 @@ TEST_F(PhysicsTest, SpringJointHoldsAWeightAtItsStretch) {
     EXPECT_LT(prop->transform()->position().y, 0.0f);  // let go, it falls
 }
 
+// ---------------------------------------------------------------- moved by hand
+
+// The sync leaves a body alone while nothing on its chain changed; any change
+// on the chain (its own pose, a plain parent, a grandparent, a new parent) must
+// still move the resting body with it.
+TEST_F(PhysicsTest, AMoveAnywhereOnTheChainMovesARestingBody) {
+    enum class Move { Own, Parent, Grandparent, Reparent };
+    for (Move move : {Move::Own, Move::Parent, Move::Grandparent, Move::Reparent}) {
+        SCOPED_TRACE(static_cast<int>(move));
+        GameObject* floor = Box("floor", Vector3(0, -0.5f, 0), Vector3(20, 1, 20));
+        GameObject* top = Create("top");
+        GameObject* mid = Create("mid", top->transform());
+        GameObject* other = Create("other");
+        other->transform()->set_position(Vector3(-4, 0, 0));
+        GameObject* crate = Box("crate", Vector3(0, 0.5f, 0), Vector3(1.0f), mid->transform());
+        Body(crate);
+        Step(120);  // settles and falls asleep
+        ASSERT_NEAR(crate->transform()->position().y, 0.5f, 0.02f);
+        switch (move) {
+            case Move::Own: crate->transform()->set_position(Vector3(4, 0.5f, 0)); break;
+            case Move::Parent: mid->transform()->set_position(Vector3(4, 0, 0)); break;
+            case Move::Grandparent: top->transform()->set_position(Vector3(4, 0, 0)); break;
+            case Move::Reparent: crate->transform()->SetParent(other->transform(), false); break;
+        }
+        const float x = move == Move::Reparent ? -4.0f : 4.0f;
+        Step(1);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(Vector3(x, 5, 0), Vector3(0, -1, 0), hit));
+        EXPECT_EQ(hit.collider->gameObject(), crate) << "the body is where its transform now is";
+        EXPECT_NEAR(crate->transform()->position().x, x, 0.02f);
+        world().DestroyImmediate(floor);
+        world().DestroyImmediate(top);
+        world().DestroyImmediate(other);
+        Step(1);
+    }
+}
+
+// A kinematic body carried by a dynamic one (a weapon stuck in a falling
+// ragdoll) is not written back itself: it must still follow its carrier.
+TEST_F(PhysicsTest, AKinematicBodyRidesOnTheDynamicBodyItHangsFrom) {
+    Box("floor", Vector3(0, -0.5f, 0), Vector3(20, 1, 20));
+    GameObject* carrier = Box("carrier", Vector3(0, 6, 0), Vector3(1.0f));
+    Body(carrier);
+    GameObject* rider = Box("rider", Vector3(0, 6, 1.5f), Vector3(0.5f), carrier->transform());
+    Body(rider, true);
+    Step(3);
+    for (int i = 0; i < 30; ++i) {
+        Step(1);
+        RaycastHit hit;
+        const Vector3 at = rider->transform()->position();
+        ASSERT_TRUE(Physics::Raycast(at + Vector3(0, 0, 2), Vector3(0, 0, -1), hit, 1.9f)) << "step " << i;
+        ASSERT_EQ(hit.collider->gameObject(), rider) << "step " << i;
+    }
+    EXPECT_LT(rider->transform()->position().y, 5.0f);
+}
+
 // ---------------------------------------------------------------- repeatability
 
 std::vector<float> RunScene() {

@@ -67,6 +67,36 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{Kind::ST, Kind::D, Expect::Trigger}, PairCase{Kind::DT, Kind::KT, Expect::Trigger},
                       PairCase{Kind::KT, Kind::K, Expect::Trigger}));
 
+// Pairs nobody could hear are not followed, so a pair where only one side
+// listens must still be: every case of the table reaches the listening side
+// alone, whichever side that is.
+TEST_P(MessageTable, OneListeningSideStillGetsEveryMessage) {
+    const PairCase& c = GetParam();
+    if (c.expect == Expect::None) GTEST_SKIP() << "nothing to hear";
+    for (int listening = 0; listening < 2; ++listening) {
+        SCOPED_TRACE(listening == 0 ? "a listens" : "b listens");
+        journal.clear();
+        auto make = [&](const char* n, Kind k, float x, bool listen) {
+            GameObject* go = Box(n, Vector3(x, 10.0f * static_cast<float>(listening), 0));
+            go->GetComponent<BoxCollider>()->set_isTrigger(k == Kind::ST || k == Kind::DT || k == Kind::KT);
+            if (k == Kind::D || k == Kind::DT) Body(go, false, false);
+            if (k == Kind::K || k == Kind::KT) Body(go, true, false);
+            if (listen) Listen(go);
+            return go;
+        };
+        GameObject* a = make("a", c.a, 0.0f, listening == 0);
+        GameObject* b = make("b", c.b, 0.6f, listening == 1);
+        Step(2);
+        const char* enter = c.expect == Expect::Collision ? "CollisionEnter" : "TriggerEnter";
+        const char* self = listening == 0 ? "a" : "b";
+        ASSERT_EQ(Count(self, enter), 1);
+        EXPECT_EQ(Of(self, enter)[0].other, listening == 0 ? "b" : "a");
+        world().DestroyImmediate(a);
+        world().DestroyImmediate(b);
+        Step(1);
+    }
+}
+
 // A body whose colliders sit two levels below its root, landing on two static zones.
 TEST_F(PhysicsTest, CompoundReportsEachTouchingChildToTheBodyAndEachZoneOnce) {
     GameObject* root = Create("root");
