@@ -16,6 +16,16 @@
 
 namespace sw {
 
+namespace {
+// A browser page without shared memory has one thread: the sounds are then made
+// on it, one per frame after the first (InstallReady), instead of on workers.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kWorkerThreads = false;
+#else
+constexpr bool kWorkerThreads = true;
+#endif
+}  // namespace
+
 // The synthesis of a library loaded in the background. Workers take sounds
 // longest first and leave each result, as 16-bit PCM, in `done`; the main
 // thread moves them into the clips (InstallReady), so a clip is never written
@@ -32,13 +42,19 @@ struct SoundLibrary::Loader {
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
     void Work() {
-        for (size_t k; !cancel.load(std::memory_order_relaxed) && (k = next.fetch_add(1)) < order.size();) {
-            const std::vector<float> samples = synth::RenderSound(desc, desc.sounds[order[k]]);
-            std::vector<int16_t> pcm(samples.size());
-            ToPcm16(samples, pcm);
-            const std::lock_guard<std::mutex> lock(mutex);
-            done.emplace_back(order[k], std::move(pcm));
+        while (WorkOne()) {
         }
+    }
+    // Renders the next sound; false when none is left.
+    bool WorkOne() {
+        size_t k = 0;
+        if (cancel.load(std::memory_order_relaxed) || (k = next.fetch_add(1)) >= order.size()) return false;
+        const std::vector<float> samples = synth::RenderSound(desc, desc.sounds[order[k]]);
+        std::vector<int16_t> pcm(samples.size());
+        ToPcm16(samples, pcm);
+        const std::lock_guard<std::mutex> lock(mutex);
+        done.emplace_back(order[k], std::move(pcm));
+        return true;
     }
     void Join() {
         for (std::thread& t : threads)
@@ -64,6 +80,7 @@ const AudioClip* SoundLibrary::Find(std::string_view name) const {
 
 int SoundLibrary::InstallReady() {
     if (!loader_) return 0;
+    if (!kWorkerThreads) loader_->WorkOne();
     std::vector<std::pair<size_t, std::vector<int16_t>>> finished;
     {
         const std::lock_guard<std::mutex> lock(loader_->mutex);
@@ -77,13 +94,16 @@ int SoundLibrary::InstallReady() {
         loader_.reset();
         // The renders' scratch was freed on the workers' own heaps, which keep
         // the pages; hand them back rather than carry them all run.
+#ifdef __GLIBC__
         malloc_trim(0);
+#endif
     }
     return static_cast<int>(finished.size());
 }
 
 void SoundLibrary::WaitUntilLoaded() {
     if (!loader_) return;
+    if (!kWorkerThreads) loader_->Work();
     loader_->Join();
     InstallReady();
 }
@@ -121,6 +141,7 @@ SoundLibrary ParseSoundLibrary(std::string_view jsonText, std::string_view fileL
     SoundLibrary::Loader* l = loader.get();
     lib.loader_ = std::move(loader);
     if (loading == SoundLoading::InBackground) {
+        if (!kWorkerThreads) return lib;
         for (size_t w = 0; w < workers; ++w)
             l->threads.emplace_back([l] {
                 // Behind the game's own threads: the first frames matter more. The
@@ -130,7 +151,8 @@ SoundLibrary ParseSoundLibrary(std::string_view jsonText, std::string_view fileL
             });
         return lib;
     }
-    for (size_t w = 1; w < workers; ++w) l->threads.emplace_back([l] { l->Work(); });
+    if (kWorkerThreads)
+        for (size_t w = 1; w < workers; ++w) l->threads.emplace_back([l] { l->Work(); });
     l->Work();
     lib.WaitUntilLoaded();
     return lib;

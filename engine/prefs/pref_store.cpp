@@ -69,9 +69,15 @@ void MemoryPrefStore::DoDeleteAll() { values_.clear(); }
 
 // --- Data folder ---------------------------------------------------------------
 
+#ifdef __EMSCRIPTEN__
+// In a browser page the saves live in the page's storage, not in a folder.
+std::unique_ptr<PrefStore> OpenBrowserStore();
+std::unique_ptr<PrefStore> OpenDataFolderStore(const std::filesystem::path&, std::string*) { return OpenBrowserStore(); }
+#else
 std::unique_ptr<PrefStore> OpenDataFolderStore(const std::filesystem::path& dataDir, std::string* error) {
     return SqlitePrefStore::Open(dataDir, error);
 }
+#endif
 
 std::filesystem::path DefaultDataDir() {
     // The XDG base directory rules ignore relative values.
