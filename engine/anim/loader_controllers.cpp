@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/core/portability.h"
+
 namespace sw::anim_detail {
 namespace {
 
@@ -105,8 +107,8 @@ std::string ParseCondition(std::string_view text, const AnimatorController& c, A
         return "'" + std::string(name) + "' is not a number; use \"" + std::string(name) + "\" or \"!" +
                std::string(name) + "\"";
     float value = 0.0f;
-    auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-    if (ec != std::errc() || end != rest.data() + rest.size() || rest.empty())
+    const char* end = ParseFloatChars(rest.data(), rest.data() + rest.size(), value);
+    if (!end || end != rest.data() + rest.size() || rest.empty())
         return "expected a number after '" + std::string(op) + "'";
     if (op == ">")
         out.mode = AnimatorConditionMode::Greater;

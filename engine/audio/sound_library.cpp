@@ -17,6 +17,16 @@
 
 namespace sw {
 
+namespace {
+// A browser page without shared memory has one thread: the sounds are then made
+// on it, between frames (InstallReady), instead of on workers.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kWorkerThreads = false;
+#else
+constexpr bool kWorkerThreads = true;
+#endif
+}  // namespace
+
 // The synthesis of a library loaded in the background. Workers (or the main
 // thread between frames, where there are none) take sounds in `order` and
 // leave each result, as 16-bit PCM, in `done`; the main thread moves them into
@@ -47,6 +57,17 @@ struct SoundLibrary::Loader {
     void Work() {
         while (!cancel.load(std::memory_order_relaxed) && RenderNext()) {
         }
+    }
+    // Renders the next sound; false when none is left.
+    bool WorkOne() {
+        size_t k = 0;
+        if (cancel.load(std::memory_order_relaxed) || (k = next.fetch_add(1)) >= order.size()) return false;
+        const std::vector<float> samples = synth::RenderSound(desc, desc.sounds[order[k]]);
+        std::vector<int16_t> pcm(samples.size());
+        ToPcm16(samples, pcm);
+        const std::lock_guard<std::mutex> lock(mutex);
+        done.emplace_back(order[k], std::move(pcm));
+        return true;
     }
     void Join() {
         for (std::thread& t : threads)
@@ -92,7 +113,9 @@ int SoundLibrary::InstallReady(double budgetSeconds) {
         loader_.reset();
         // The renders' scratch was freed on the workers' own heaps, which keep
         // the pages; hand them back rather than carry them all run.
+#ifdef __GLIBC__
         malloc_trim(0);
+#endif
     }
     return static_cast<int>(finished.size());
 }
@@ -146,6 +169,10 @@ SoundLibrary ParseSoundLibrary(std::string_view jsonText, std::string_view fileL
     lib.loader_ = std::move(loader);
     const size_t workers =
         std::min<size_t>(desc.sounds.size(), static_cast<size_t>(std::min(8, synth::UsableCores())));
+    if (loading == SoundLoading::OnMainThread || (!kWorkerThreads && loading == SoundLoading::InBackground)) {
+        l->onMainThread = true;
+        return lib;
+    }
     if (loading == SoundLoading::InBackground) {
         try {
             for (size_t w = 0; w < workers; ++w)
@@ -162,12 +189,8 @@ SoundLibrary ParseSoundLibrary(std::string_view jsonText, std::string_view fileL
         }
         return lib;
     }
-    if (loading == SoundLoading::OnMainThread) {
-        l->onMainThread = true;
-        return lib;
-    }
     try {
-        for (size_t w = 1; w < workers; ++w) l->threads.emplace_back([l] { l->Work(); });
+        for (size_t w = 1; kWorkerThreads && w < workers; ++w) l->threads.emplace_back([l] { l->Work(); });
     } catch (const std::system_error&) {
     }
     l->Work();

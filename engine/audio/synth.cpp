@@ -828,10 +828,14 @@ int VowelIndex(char c) {
 int SetSynthThreadLimit(int threads) { return gThreadLimit.exchange(std::max(0, threads)); }
 
 int UsableCores() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return 1;  // a browser page without shared memory: one thread
+#else
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+#endif
 }
 
 int RenderedFrames(const RecipeSpec& recipe) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "engine/core/portability.h"
+
 namespace sw {
 namespace {
 
@@ -199,9 +201,9 @@ void AppendPointer(std::string& pointer, size_t index) {
 Json FloatToJson(float value) {
     if (!std::isfinite(value)) return Json(static_cast<double>(value));  // the writer turns these into null
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    char* end = ShortestToChars(buf, buf + sizeof buf, value);
     double d = 0.0;
-    std::from_chars(buf, res.ptr, d);  // locale-independent, unlike strtod
+    ParseFloatChars(buf, end, d);  // locale-independent, unlike strtod
     return Json(d);
 }
 

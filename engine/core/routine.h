@@ -12,9 +12,10 @@
 // object is deactivated or destroyed (not when the component is only disabled).
 #pragma once
 
-#include <coroutine>
 #include <functional>
 #include <utility>
+
+#include "engine/core/portability.h"
 
 namespace sw {
 

@@ -69,6 +69,13 @@ void MemoryPrefStore::DoDeleteAll() { values_.clear(); }
 
 // --- Data folder ---------------------------------------------------------------
 
+#ifdef __EMSCRIPTEN__
+// In a browser page the saves live in the page's storage, not in a folder.
+std::unique_ptr<PrefStore> OpenBrowserStore();
+std::unique_ptr<PrefStore> OpenDataFolderStore(const std::filesystem::path&, std::string*, std::unique_ptr<PrefStore>*) {
+    return OpenBrowserStore();
+}
+#else
 std::unique_ptr<PrefStore> OpenDataFolderStore(const std::filesystem::path& dataDir, std::string* error,
                                                std::unique_ptr<PrefStore>* unsaved) {
     auto readable = std::make_unique<MemoryPrefStore>();
@@ -76,6 +83,7 @@ std::unique_ptr<PrefStore> OpenDataFolderStore(const std::filesystem::path& data
     if (!store && unsaved != nullptr) *unsaved = std::move(readable);
     return store;
 }
+#endif
 
 std::filesystem::path DefaultDataDir() {
     // The XDG base directory rules ignore relative values.

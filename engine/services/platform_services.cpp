@@ -1,6 +1,10 @@
 #include "engine/services/platform_services.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <SDL.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -129,7 +133,12 @@ bool UrlOpener::Open(std::string_view url) {
     last_ = u;
     ServiceLog::Note("browser", "OpenUrl", EventParams().Set("url", u));
     if (open) return open(u);
+#ifdef __EMSCRIPTEN__
+    // A new tab; the game's page stays as it is.
+    return EM_ASM_INT({ return window.open(UTF8ToString($0), "_blank", "noopener") !== null ? 0 : 1; }, u.c_str()) == 0;
+#else
     return SDL_OpenURL(u.c_str()) == 0;
+#endif
 }
 
 }  // namespace sw
