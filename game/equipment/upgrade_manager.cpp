@@ -1,5 +1,7 @@
 #include "game/equipment/upgrade_manager.h"
 
+#include <limits>
+
 #include "engine/tween/shortcuts.h"
 #include "engine/ui/ui_tweens.h"
 #include "game/equipment/stat_manager.h"
@@ -15,7 +17,8 @@ namespace game {
 void UpgradeManager::Start() {
     if (PlayerCharacter* profile = PlayerCharacter::INSTANCE())
         profile->UpdateCoins.Subscribe(this, &UpgradeManager::UpdateScoreGain);
-    _scoreGainUpgradeLevel = PlayerPrefs::GetInt(PrefKeys::kScoreGainUpgradeLevel, _scoreGainUpgradeLevel);
+    _scoreGainUpgradeLevel = PlayerPrefs::GetIntInRange(
+        PrefKeys::kScoreGainUpgradeLevel, _scoreGainUpgradeLevel, 0, std::numeric_limits<int>::max());
     UpdateScoreGain();
 }
 
@@ -51,7 +54,7 @@ void UpgradeManager::PurchaseScoreGain() {
     if (profile) profile->SpendCoins(ScoreGainCost());
     if (StatManager* stats = StatManager::Instance()) stats->UpdateScoreGainBonus();
     OneShotSounds::PlaySFX(_upgradeSFX, 0.8f, sw::Random::Range(0.9f, 1.1f));
-    ++_scoreGainUpgradeLevel;
+    _scoreGainUpgradeLevel = sw::SaturatingAdd(_scoreGainUpgradeLevel, 1);
     UpdateScoreGain();
     Save();
     ProgressCheckpoint::Request();

@@ -1,7 +1,9 @@
 #include "game/progress/level_manager.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "engine/core/saturating.h"
 #include "game/progress/level_events.h"
 #include "game/progress/progress_checkpoint.h"
 #include "game/progress/score_manager.h"
@@ -40,7 +42,8 @@ void LevelManager::RebuildLevelCache() {
 void LevelManager::Load() {
     for (const ArenaAsset* arena : _arenas)
         if (arena) ArenaAsset::Progress(arena)->Load();
-    levelsCompleted = PlayerPrefs::GetInt(PrefKeys::kLevelsCompleted, levelsCompleted);
+    levelsCompleted = PlayerPrefs::GetIntInRange(PrefKeys::kLevelsCompleted, levelsCompleted, 0,
+                                                 std::numeric_limits<int>::max());
     lastNormalLevelId = PlayerPrefs::GetString(PrefKeys::kLastNormalLevelId, lastNormalLevelId);
     _currentLevel = GetLevelAssetById(lastNormalLevelId);
 }
@@ -112,7 +115,7 @@ void LevelManager::CompleteCurrentLevel(const LevelSaveData& saveData) {
         sw::Log::Error("LevelManager: CompleteCurrentLevel without a current level");
         return;
     }
-    ++levelsCompleted;
+    levelsCompleted = sw::SaturatingAdd(levelsCompleted, 1);
     level->SetSavedData(saveData, true);
     // The result, the counter and everything else in memory reach the store
     // together, before the events let anything else happen.

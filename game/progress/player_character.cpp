@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/core/saturating.h"
 #include "engine/physics/physics.h"
 #include "game/equipment/equipment_asset.h"
 #include "game/equipment/equipment_events.h"
@@ -32,9 +33,13 @@ void DestroyChildren(sw::Transform* holder) {
 
 void PlayerCharacter::Awake() {
     sw::ClaimNewestInstance(instance_, this, "PlayerCharacter");
-    _playerLevel = PlayerPrefs::GetInt(PrefKeys::kPlayerLevel, _playerLevel);
-    _playerExp = PlayerPrefs::GetInt(PrefKeys::kPlayerExp, _playerExp);
-    _playerCoins = PlayerPrefs::GetInt(PrefKeys::kPlayerCoins, _playerCoins);
+    // Levels count from 1 and none past the cap can be earned; neither
+    // experience nor the purse goes below 0.
+    constexpr int kMax = std::numeric_limits<int>::max();
+    _playerLevel =
+        PlayerPrefs::GetIntInRange(PrefKeys::kPlayerLevel, _playerLevel, 1, std::max(1, _levelCap));
+    _playerExp = PlayerPrefs::GetIntInRange(PrefKeys::kPlayerExp, _playerExp, 0, kMax);
+    _playerCoins = PlayerPrefs::GetIntInRange(PrefKeys::kPlayerCoins, _playerCoins, 0, kMax);
     UpdateCoins.Raise();
 }
 
@@ -76,7 +81,7 @@ int PlayerCharacter::GetLevelExpRequirement() const {
 }
 
 void PlayerCharacter::RecieveExp(int amount) {
-    _playerExp += amount;
+    _playerExp = sw::SaturatingAdd(_playerExp, amount);
     sw::Log::Debug("Current exp: " + std::to_string(_playerExp));
     const int requirement = GetLevelExpRequirement();
     if (_playerExp >= requirement) {
@@ -113,12 +118,12 @@ sw::Routine PlayerCharacter::DelayedCharacterUpdate() {
 }
 
 void PlayerCharacter::ReceiveCoins(int amount) {
-    _playerCoins += amount;
+    _playerCoins = sw::SaturatingAdd(_playerCoins, amount);
     UpdateCoins.Raise();
 }
 
 void PlayerCharacter::SpendCoins(int amount) {
-    _playerCoins -= amount;
+    _playerCoins = sw::SaturatingSub(_playerCoins, amount);
     UpdateCoins.Raise();
 }
 

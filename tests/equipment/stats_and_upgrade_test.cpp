@@ -2,6 +2,8 @@
 // bought with coins.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "game/equipment/equipment_manager.h"
@@ -116,6 +118,15 @@ TEST_F(UpgradeTest, TheStoredStepSetsThePriceButNotTheBonus) {
     for (const sw::SocialEvent& e : LoggedEvents())
         if (e.name == "simpleUpgrade") levels.push_back(std::get<int>(*e.params.Find("level")));
     EXPECT_EQ(levels, std::vector<int>{6});
+}
+
+TEST_F(UpgradeTest, AtTheIntegerLimitThePriceStaysThereAndIsNeverAffordable) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    // Six times the stored count is past the limit.
+    Start(kMax, [&] { store.SetInt("scoreGainUpgradeLevel", kMax / 6 + 1); });
+    EXPECT_EQ(upgrade->ScoreGainCost(), kMax);
+    EXPECT_EQ(Label("Cost")->text, "2147483647");
+    EXPECT_FALSE(Interactable());  // the purse must hold more than the price
 }
 
 TEST(BonusText, ReadsPlusANumberAndAWord) {
