@@ -525,8 +525,7 @@ int main(int argc, char** argv) {
     GameRun run;
     if (s.validate) {
         RegisterEverything();
-        LoadLibraries(ContentDir(), run);
-        const int rc = sw::RunValidate(ContentDir());
+        const int rc = sw::RunValidate(ContentDir(), [&run] { LoadLibraries(ContentDir(), run); });
         game::MaterialPalette::Uninstall();
         game::UseAnimationLibraryForContent(nullptr);
         return rc;
