@@ -23,6 +23,7 @@
 #include "engine/content/content_db.h"
 #include "engine/content/validate.h"
 #include "engine/services/notifications.h"
+#include "engine/services/platform_services.h"
 #include "engine/core/core.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -432,6 +433,12 @@ bool LoadGame(sw::World& world, GameRun& run, sw::SoundLoading soundLoading) {
     return true;
 }
 
+// SDL's stand-in video drivers: a "window" on them is seen by nobody.
+bool NoDisplayDriver() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy");
+}
+
 int PlayerCoinsNow() {
     const game::PlayerCharacter* pc = game::PlayerCharacter::INSTANCE();
     return pc ? pc->PlayerCoins() : 0;
@@ -575,6 +582,9 @@ int main(int argc, char** argv) {
             const fs::path dataDir = s.dataDir.empty() ? sw::DefaultDataDir() : fs::path(s.dataDir);
             if (!game::InstallServices(world, {dataDir, s.region, s.autoplay}, &error)) sw::Log::Error(error);
             sw::LocalNotifications::Shared().SetDataFolder(dataDir);
+            // Only a game a person sees may start the browser; other runs log the link.
+            sw::UrlOpener::Shared().launchesPrograms =
+                s.app.mode == sw::AppMode::Window && !NoDisplayDriver();
             Startup().Mark("systemsAndServicesSeconds");
             // A player sees the first frame sooner while the sounds are made on
             // other threads; they fill in within the first seconds. Headless runs

@@ -129,6 +129,10 @@ bool UrlOpener::Open(std::string_view url) {
     last_ = u;
     ServiceLog::Note("browser", "OpenUrl", EventParams().Set("url", u));
     if (open) return open(u);
+    if (!launchesPrograms) {
+        Log::Warning("no browser in a run without a window; the link: " + u);
+        return false;
+    }
     return SDL_OpenURL(u.c_str()) == 0;
 }
 
