@@ -124,6 +124,8 @@ bool FileReplacement::WriteAt(size_t offset, const void* data, size_t size) {
     while (size > 0) {
         ssize_t n = FileIo().pwrite(fd_, p, size, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
+        // A pipe written in place cannot go back; what streamed through stands.
+        if (n < 0 && errno == ESPIPE && temp_.empty()) return true;
         if (n <= 0) return Fail("cannot be written: " + Reason(n < 0 ? errno : ENOSPC));
         p += n;
         offset += static_cast<size_t>(n);

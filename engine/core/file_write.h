@@ -60,7 +60,8 @@ public:
     // Opens the temporary file next to `path`. False with *error set when it
     // cannot be created (a missing or read-only folder).
     bool Begin(const std::filesystem::path& path, std::string* error);
-    // Each false keeps the first failure; later writes are skipped and Commit fails.
+    // Each false keeps the first failure; later writes are skipped and Commit
+    // fails. WriteAt on a pipe written in place does nothing.
     bool Append(const void* data, size_t size);
     bool WriteAt(size_t offset, const void* data, size_t size);
     // Syncs and renames over the target. False with *error set, the old file kept.

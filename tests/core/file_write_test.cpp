@@ -78,6 +78,21 @@ TEST_F(FileWriteTest, DevicesAreWrittenInPlaceWithEveryWriteChecked) {
         EXPECT_FALSE(ReplaceFile("/dev/full", "anything", &error));
         EXPECT_EQ(error, "/dev/full: cannot be written: No space left on device");
     }
+    // A pipe takes the stream; going back to patch its start is skipped.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    {
+        FileReplacement w;
+        ASSERT_TRUE(w.Begin("/dev/fd/" + std::to_string(fds[1]), &error)) << error;
+        EXPECT_TRUE(w.Append("body", 4));
+        EXPECT_TRUE(w.WriteAt(0, "HEAD", 4));
+        EXPECT_TRUE(w.Commit(&error)) << error;
+    }
+    ::close(fds[1]);
+    char got[8] = {};
+    EXPECT_EQ(::read(fds[0], got, sizeof got), 4);
+    EXPECT_EQ(std::string(got), "body");
+    ::close(fds[0]);
     EXPECT_FALSE(ReplaceFile(dir / "missing" / "x.json", "x", &error));
     EXPECT_EQ(error, (dir / "missing" / "x.json").string() +
                          ": cannot be opened for writing: No such file or directory");
