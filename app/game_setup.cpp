@@ -104,9 +104,14 @@ int LoadGame(sw::World& world, GameRun& run, sw::SoundLoading soundLoading, Phas
         std::fprintf(stderr, "steelwind: the game scene %s is missing\n", (dir / "scenes" / "game.json").string().c_str());
         return kExitContent;
     }
+    // What the libraries and the content files logged, taken before the scene
+    // wakes: a save the managers read then (a value out of range) is the
+    // player's data, not a content error, and never stops the game.
+    const size_t beforeScene = loading.Texts(sw::LogLevel::Error).size();
+    const size_t reportedBefore = run.content->report().ErrorCount();
     run.content->LoadScene("scenes/game");
     Mark(mark, "sceneSeconds");
-    const size_t errors = loading.Texts(sw::LogLevel::Error).size();
+    const size_t errors = beforeScene + (run.content->report().ErrorCount() - reportedBefore);
     if (errors > 0) {
         std::fprintf(stderr, "steelwind: %zu content error%s in %s (listed above); fix %s or check with --validate\n",
                      errors, errors == 1 ? "" : "s", dir.string().c_str(), errors == 1 ? "it" : "them");

@@ -25,6 +25,7 @@
 #include "engine/content/content_db.h"
 #include "engine/content/validate.h"
 #include "engine/services/notifications.h"
+#include "engine/services/platform_services.h"
 #include "engine/core/core.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -380,6 +381,12 @@ StartupPhases& Startup() {
 
 void MarkPhase(const char* phase) { Startup().Mark(phase); }
 
+// SDL's stand-in video drivers: a "window" on them is seen by nobody.
+bool NoDisplayDriver() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy");
+}
+
 int PlayerCoinsNow() {
     const game::PlayerCharacter* pc = game::PlayerCharacter::INSTANCE();
     return pc ? pc->PlayerCoins() : 0;
@@ -473,8 +480,7 @@ int main(int argc, char** argv) {
     GameRun run;
     if (s.validate) {
         game::RegisterGameTypes();
-        LoadLibraries(ContentDir(), run, sw::SoundLoading::Now);
-        const int rc = sw::RunValidate(ContentDir());
+        const int rc = sw::RunValidate(ContentDir(), [&run] { LoadLibraries(ContentDir(), run, sw::SoundLoading::Now); });
         game::MaterialPalette::Uninstall();
         game::UseAnimationLibraryForContent(nullptr);
         return rc;
@@ -519,6 +525,8 @@ int main(int argc, char** argv) {
             auto* mixer = AddGameSystems(world, {s.headless, s.app.mode == sw::AppMode::Window, false, dataDir,
                                                  s.region, s.autoplay, heard});
             if (!s.audioOut.empty() && !mixer->SetWavOutput(s.audioOut)) return sw::kExitFailure;
+            // Only a game a person sees may start the browser; other runs log the link.
+            sw::UrlOpener::Shared().launchesPrograms = s.app.mode == sw::AppMode::Window && !NoDisplayDriver();
             Startup().Mark("systemsAndServicesSeconds");
             // A player sees the first frame sooner while the sounds are made on
             // other threads; they fill in within the first seconds. A recorded mix

@@ -43,50 +43,53 @@ WavStreamWriter::~WavStreamWriter() { Close(); }
 
 bool WavStreamWriter::Open(const std::string& path, int channels, std::string& error) {
     Close();
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) {
-        error = std::strerror(errno);
-        return false;
-    }
+    if (!file_.Begin(path, &error)) return false;
     path_ = path;
     channels_ = channels;
-    frames_ = framesAtPatch_ = 0;
+    frames_ = 0;
+    warned_ = false;
     buffer_.assign(4096 * 2, 0);
     uint8_t h[44];
     MakeHeader(h, channels_, 0);
-    std::fwrite(h, 1, sizeof h, file_);
+    if (!file_.Append(h, sizeof h)) Warn(path_ + ": cannot be written");
     return true;
 }
 
+void WavStreamWriter::Warn(const std::string& error) {
+    if (warned_) return;
+    warned_ = true;
+    Log::Warning("Audio: the mix is not recorded (" + error + "); " + path_ + " stays as it was");
+}
+
 void WavStreamWriter::Write(const float* interleaved, int frames) {
-    if (!file_) return;
+    if (!file_.isOpen() || file_.failed()) return;
     const int perChunk = static_cast<int>(buffer_.size()) / channels_;
     while (frames > 0) {
         const int n = frames < perChunk ? frames : perChunk;
         for (int i = 0; i < n * channels_; ++i) buffer_[static_cast<size_t>(i)] = ToPcm16(interleaved[i]);
-        std::fwrite(buffer_.data(), sizeof(int16_t), static_cast<size_t>(n * channels_), file_);
+        if (!file_.Append(buffer_.data(), sizeof(int16_t) * static_cast<size_t>(n * channels_))) {
+            std::string error;
+            file_.Commit(&error);  // fails and removes the temporary file; it gives the reason
+            Warn(error);
+            return;
+        }
         interleaved += n * channels_;
         frames -= n;
         frames_ += n;
     }
-    if (frames_ - framesAtPatch_ >= kAudioSampleRate) PatchHeader();
 }
 
-void WavStreamWriter::PatchHeader() {
+bool WavStreamWriter::Close() {
+    if (!file_.isOpen()) return !warned_;
     uint8_t h[44];
     MakeHeader(h, channels_, frames_);
-    std::fseek(file_, 0, SEEK_SET);
-    std::fwrite(h, 1, sizeof h, file_);
-    std::fseek(file_, 0, SEEK_END);
-    std::fflush(file_);
-    framesAtPatch_ = frames_;
-}
-
-void WavStreamWriter::Close() {
-    if (!file_) return;
-    PatchHeader();
-    std::fclose(file_);
-    file_ = nullptr;
+    file_.WriteAt(0, h, sizeof h);
+    std::string error;
+    if (!file_.Commit(&error)) {
+        Warn(error);
+        return false;
+    }
+    return !warned_;
 }
 
 bool WriteWavFile(const std::string& path, std::span<const float> interleaved, int channels) {
@@ -97,8 +100,7 @@ bool WriteWavFile(const std::string& path, std::span<const float> interleaved, i
         return false;
     }
     w.Write(interleaved.data(), static_cast<int>(interleaved.size() / static_cast<size_t>(channels)));
-    w.Close();
-    return true;
+    return w.Close();
 }
 
 bool ReadWavFile(const std::string& path, WavInfo& out, std::string* error) {

@@ -1,12 +1,14 @@
-// Streams 16-bit stereo PCM to a WAV file; the header's sizes are kept
-// current every second so a killed run still leaves a readable file.
-// Private to engine/audio.
+// Streams 16-bit stereo PCM to a WAV file. The mix goes to a temporary file
+// beside it and replaces the file at Close, header and all, so a full disk or
+// a killed run never leaves a truncated WAV in its place (the old file stays,
+// with one warning). Private to engine/audio.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "engine/core/file_write.h"
 
 namespace sw {
 
@@ -16,18 +18,19 @@ public:
     // False when the file cannot be created; `error` then says why.
     bool Open(const std::string& path, int channels, std::string& error);
     void Write(const float* interleaved, int frames);
-    void Close();
-    bool isOpen() const { return file_ != nullptr; }
+    // False (after one warning) when the mix could not be written whole.
+    bool Close();
+    bool isOpen() const { return file_.isOpen(); }
     int64_t frames() const { return frames_; }
     const std::string& path() const { return path_; }
 
 private:
-    void PatchHeader();
-    std::FILE* file_ = nullptr;
+    void Warn(const std::string& error);
+    FileReplacement file_;
     std::string path_;
     int channels_ = 2;
     int64_t frames_ = 0;
-    int64_t framesAtPatch_ = 0;
+    bool warned_ = false;
     std::vector<int16_t> buffer_;
 };
 

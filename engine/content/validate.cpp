@@ -1,5 +1,6 @@
 #include "engine/content/validate.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/log.h"
@@ -33,14 +34,20 @@ ValidateSummary ValidateContent(const std::filesystem::path& contentDir, const C
     return s;
 }
 
-int RunValidate(const std::filesystem::path& contentDir) {
+int RunValidate(const std::filesystem::path& contentDir, const std::function<void()>& loadLibraries) {
+    // Every error line of the run counts, whoever logs it: the content
+    // report's and those of the libraries loaded beside the content files
+    // (physics settings, animation clips, sounds, sprites), which keep no report.
+    LogCapture logged;
     ValidateSummary s;
     try {
+        if (loadLibraries) loadLibraries();
         s = ValidateContent(contentDir);
     } catch (const std::exception& e) {
         Log::Error(std::string("content: validation stopped: ") + e.what());
         s.errors += 1;
     }
+    s.errors = std::max(s.errors, logged.Texts(LogLevel::Error).size());
     std::printf("%s\n", s.Line().c_str());
     std::fflush(stdout);
     return s.errors == 0 ? 0 : 3;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,10 @@ struct ValidateSummary {
 ValidateSummary ValidateContent(const std::filesystem::path& contentDir,
                                 const ContentRules& rules = ContentRules::Global());
 
-// Prints the summary line on stdout; returns 0 when there was no error, else 3.
-int RunValidate(const std::filesystem::path& contentDir);
+// Runs `loadLibraries` (what the game loads beside the content files: physics
+// settings, animation clips, sounds, sprites), then validates the folder.
+// Every error line logged on the way counts in the summary, which goes to
+// stdout; returns 0 when there was no error, else 3.
+int RunValidate(const std::filesystem::path& contentDir, const std::function<void()>& loadLibraries = {});
 
 }  // namespace sw

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "engine/core/file_write.h"
 #include "engine/platform/platform.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -18,11 +19,16 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int wid
         error = path + ": no picture to write";
         return false;
     }
-    if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
-        error = path + ": cannot be written";
+    // Encoded in memory first, so the file is replaced only by a whole picture.
+    std::string bytes;
+    auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+    };
+    if (!stbi_write_png_to_func(append, &bytes, width, height, 4, rgba.data(), width * 4)) {
+        error = path + ": the picture cannot be encoded";
         return false;
     }
-    return true;
+    return ReplaceFile(path, bytes, &error);
 }
 
 }  // namespace sw

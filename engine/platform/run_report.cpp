@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <fstream>
 #include <numeric>
+
+#include "engine/core/file_write.h"
 
 namespace sw {
 
@@ -99,18 +100,7 @@ nlohmann::ordered_json RunReport::ToJson() const {
 }
 
 bool RunReport::Write(const std::string& path, std::string& error) const {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = path + ": cannot be opened for writing";
-        return false;
-    }
-    out << ToJson().dump(2) << "\n";
-    out.flush();
-    if (!out) {
-        error = path + ": write failed";
-        return false;
-    }
-    return true;
+    return ReplaceFile(path, ToJson().dump(2) + "\n", &error);
 }
 
 }  // namespace sw

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/file_write.h"
 #include "engine/core/log.h"
 #include "engine/services/service_log.h"
 
@@ -160,21 +161,15 @@ bool LocalNotifications::Save() {
     for (const auto& n : shown_) j["shown"].push_back(WriteNotification(n));
     std::error_code ec;
     std::filesystem::create_directories(dataDir_, ec);
-    const std::filesystem::path file = dataDir_ / kFileName;
-    const std::filesystem::path tmp = dataDir_ / (std::string(kFileName) + ".tmp");
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << j.dump(1) << '\n';
-        if (!out) {
-            Log::Error("Notifications: cannot write " + tmp.string());
-            return false;
-        }
-    }
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        Log::Error("Notifications: cannot replace " + file.string() + ": " + ec.message());
+    std::string error;
+    if (!ReplaceFile(dataDir_ / kFileName, j.dump(1) + "\n", &error)) {
+        // One line per run of failures: a full disk would otherwise repeat it at every change.
+        if (!saveWarned_)
+            Log::Warning("Notifications: " + error + "; the stored notifications stay as they were");
+        saveWarned_ = true;
         return false;
     }
+    saveWarned_ = false;
     return true;
 }
 

@@ -13,7 +13,9 @@
 //
 // Delivery times are Unix seconds; "deliveryLocal" is only for reading. A
 // broken file is reported with its name and the place and the service starts
-// empty (the broken file is kept aside as notifications.json.broken).
+// empty (the broken file is kept aside as notifications.json.broken). The file
+// is replaced whole or not at all: when it cannot be written (a full disk)
+// the old one stays and one warning says so.
 // Main thread only.
 #pragma once
 
@@ -98,6 +100,7 @@ private:
     std::vector<LocalNotification> shown_;
     int nextId_ = 1;
     bool initialized_ = false;
+    bool saveWarned_ = false;
 };
 
 // "2024-05-29 17:26:40" in the device's local time.

@@ -137,6 +137,10 @@ bool UrlOpener::Open(std::string_view url) {
     // A new tab; the game's page stays as it is.
     return EM_ASM_INT({ return window.open(UTF8ToString($0), "_blank", "noopener") !== null ? 0 : 1; }, u.c_str()) == 0;
 #else
+    if (!launchesPrograms) {
+        Log::Warning("no browser in a run without a window; the link: " + u);
+        return false;
+    }
     return SDL_OpenURL(u.c_str()) == 0;
 #endif
 }

@@ -86,11 +86,15 @@ private:
 };
 
 // Opens a link in the system browser: https only; anything else is refused with
-// a log line. The opener is settable so tests never start a browser.
+// a log line. Starting the browser runs an outside program, which only a game
+// with a window may do: until launchesPrograms is set (the windowed app sets
+// it) a link is logged instead, so headless and offscreen runs, tests and
+// tools never start a process. `open`, when set, replaces the browser.
 class UrlOpener {
 public:
     static UrlOpener& Shared();
-    std::function<bool(const std::string&)> open;  // defaults to the platform's browser
+    std::function<bool(const std::string&)> open;
+    bool launchesPrograms = false;
     bool Open(std::string_view url);
     int Opened() const { return opened_; }
     const std::string& LastUrl() const { return last_; }

@@ -1,8 +1,5 @@
 #include "engine/services/service_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <nlohmann/json.hpp>
 
@@ -20,17 +17,17 @@ std::unique_ptr<ServiceLog> ServiceLog::Open(const std::filesystem::path& dataDi
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
     std::filesystem::path file = dataDir / kFileName;
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    std::unique_ptr<AppendLog> lines = AppendLog::Open(file, kLimitBytes, nullptr);
+    if (!lines) {
         if (error) *error = "cannot open service log " + file.string();
         return nullptr;
     }
-    return std::unique_ptr<ServiceLog>(new ServiceLog(file, fd));
+    return std::unique_ptr<ServiceLog>(new ServiceLog(std::move(lines)));
 }
 
-ServiceLog::~ServiceLog() {
-    if (fd_ >= 0) ::close(fd_);
-}
+ServiceLog::~ServiceLog() = default;
+
+const std::filesystem::path& ServiceLog::File() const { return lines_->file(); }
 
 void ServiceLog::Record(std::string_view service, std::string_view call, const EventParams& args) {
     nlohmann::ordered_json j;
@@ -44,10 +41,9 @@ void ServiceLog::Record(std::string_view service, std::string_view call, const E
     }
     j["args"] = a;
     std::string line = j.dump() + "\n";
-    ssize_t n = ::write(fd_, line.data(), line.size());
-    if (n != static_cast<ssize_t>(line.size()) && !warned_) {
+    if (!lines_->Append(line) && !warned_) {
         warned_ = true;
-        Log::Warning("cannot write to service log " + file_.string());
+        Log::Warning("cannot write to service log " + File().string());
     }
 }
 

@@ -4,7 +4,9 @@
 //
 //   {"time":1717000000.125,"service":"ads","call":"SetHasUserConsent","args":{"consent":false}}
 //
-// Secrets (SDK keys, tokens) are never passed to it. Main thread only.
+// Secrets (SDK keys, tokens) are never passed to it. Past kLimitBytes the file
+// moves to services.jsonl.1 (the one before is dropped) and a new one starts.
+// Main thread only.
 #pragma once
 
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/file_write.h"
 #include "engine/services/social_events.h"
 
 namespace sw {
@@ -19,6 +22,7 @@ namespace sw {
 class ServiceLog {
 public:
     static constexpr const char* kFileName = "services.jsonl";
+    static constexpr size_t kLimitBytes = 256 * 1024;
 
     static std::unique_ptr<ServiceLog> Open(const std::filesystem::path& dataDir, std::string* error);
     ~ServiceLog();
@@ -26,7 +30,7 @@ public:
     ServiceLog& operator=(const ServiceLog&) = delete;
 
     void Record(std::string_view service, std::string_view call, const EventParams& args = {});
-    const std::filesystem::path& File() const { return file_; }
+    const std::filesystem::path& File() const;
 
     // The run's log; calls before one is installed go nowhere.
     static ServiceLog* Shared();
@@ -35,9 +39,8 @@ public:
     static void Note(std::string_view service, std::string_view call, const EventParams& args = {});
 
 private:
-    ServiceLog(std::filesystem::path file, int fd) : file_(std::move(file)), fd_(fd) {}
-    std::filesystem::path file_;
-    int fd_ = -1;
+    explicit ServiceLog(std::unique_ptr<AppendLog> lines) : lines_(std::move(lines)) {}
+    std::unique_ptr<AppendLog> lines_;
     bool warned_ = false;
 };
 

@@ -1,8 +1,5 @@
 #include "engine/services/social_events.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -25,20 +22,6 @@ std::unique_ptr<SocialEvents>& SharedSlot() {
 double WallClockSeconds() {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
-// Writes the whole buffer, retrying short writes and interrupts.
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -73,14 +56,14 @@ std::unique_ptr<SocialEvents> SocialEvents::Open(const std::filesystem::path& da
     std::filesystem::create_directories(dataDir, ec);
     if (ec) return fail("social events: cannot create " + dataDir.string() + ": " + ec.message());
     std::filesystem::path file = dataDir / kFileName;
-    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return fail("social events: cannot open " + file.string() + ": " + std::strerror(errno));
-    return std::unique_ptr<SocialEvents>(new SocialEvents(std::move(file), fd));
+    std::unique_ptr<AppendLog> lines = AppendLog::Open(file, kLimitBytes, nullptr);
+    if (!lines) return fail("social events: cannot open " + file.string() + ": " + std::strerror(errno));
+    return std::unique_ptr<SocialEvents>(new SocialEvents(std::move(lines)));
 }
 
-SocialEvents::~SocialEvents() {
-    if (fd_ >= 0) ::close(fd_);
-}
+SocialEvents::~SocialEvents() = default;
+
+const std::filesystem::path& SocialEvents::File() const { return lines_->file(); }
 
 std::string SocialEventLine(double time, std::string_view name, const EventParams& params) {
     Json p = Json::object();
@@ -106,10 +89,10 @@ bool SocialEvents::LogAppEvent(std::string_view name, const EventParams& params)
     }
     line.push_back('\n');
     // One write per line: O_APPEND keeps lines whole even with two writers.
-    if (!WriteAll(fd_, line.data(), line.size())) {
+    if (!lines_->Append(line)) {
         if (!warned_) {
             warned_ = true;
-            Log::Warning("social events: cannot write " + file_.string() + ": " + std::strerror(errno));
+            Log::Warning("social events: cannot write " + File().string() + ": " + std::strerror(errno));
         }
         return false;
     }

@@ -6,7 +6,9 @@
 // Parameters keep the order they were added in; integers, booleans and texts
 // keep their JSON types. Each line goes out in a single write() on an O_APPEND
 // descriptor, so a killed game leaves at most one partial last line;
-// ReadSocialEventLog reports such a line and skips it.
+// ReadSocialEventLog reports such a line and skips it. A line the disk takes
+// only in part is cut off again. Past kLimitBytes the file moves to
+// social_events.jsonl.1 (the one before is dropped) and a new one starts.
 //
 //   auto events = sw::SocialEvents::Open(dataDir, &error);
 //   sw::SocialEvents::InstallShared(std::move(events));      // the game's channel
@@ -23,6 +25,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "engine/core/file_write.h"
 
 namespace sw {
 
@@ -58,6 +62,7 @@ struct SocialEvent {
 class SocialEvents {
 public:
     static constexpr const char* kFileName = "social_events.jsonl";
+    static constexpr size_t kLimitBytes = 256 * 1024;
 
     // Opens dataDir/social_events.jsonl for appending, creating the folder and
     // the file when missing. Null (and *error set) when that fails.
@@ -75,7 +80,7 @@ public:
     // names the file, once per channel); never throws.
     bool LogAppEvent(std::string_view name, const EventParams& params);
 
-    const std::filesystem::path& File() const { return file_; }
+    const std::filesystem::path& File() const;
     int64_t Written() const { return written_; }
 
     // The game's channel: null until the platform (or a test) installs one.
@@ -83,10 +88,9 @@ public:
     static void InstallShared(std::unique_ptr<SocialEvents> events);
 
 private:
-    SocialEvents(std::filesystem::path file, int fd) : file_(std::move(file)), fd_(fd) {}
+    explicit SocialEvents(std::unique_ptr<AppendLog> lines) : lines_(std::move(lines)) {}
 
-    std::filesystem::path file_;
-    int fd_ = -1;
+    std::unique_ptr<AppendLog> lines_;
     int64_t written_ = 0;
     bool initialized_ = false;
     bool warned_ = false;

@@ -1,6 +1,7 @@
 #include "game/equipment/upgrade_manager.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/tween/shortcuts.h"
 #include "engine/ui/ui_tweens.h"
@@ -23,7 +24,8 @@ void UpgradeManager::Awake() {
 
 void UpgradeManager::Start() {
     if (IPurse* purse = ThePurse()) purse->CoinsChanged().Subscribe(this, &UpgradeManager::UpdateScoreGain);
-    _scoreGainUpgradeLevel = PlayerPrefs::GetInt(PrefKeys::kScoreGainUpgradeLevel, _scoreGainUpgradeLevel);
+    _scoreGainUpgradeLevel = PlayerPrefs::GetIntInRange(
+        PrefKeys::kScoreGainUpgradeLevel, _scoreGainUpgradeLevel, 0, std::numeric_limits<int>::max());
     // What was bought stays bought: every stored step gives its +3 again, so
     // the bonus and the price always agree with the step count.
     if (StatManager* stats = StatManager::Instance())
@@ -63,7 +65,7 @@ void UpgradeManager::PurchaseScoreGain() {
     if (purse) purse->SpendCoins(ScoreGainCost());
     if (StatManager* stats = StatManager::Instance()) stats->UpdateScoreGainBonus();
     OneShotSounds::PlaySFX(_upgradeSFX, 0.8f, sw::Random::Range(0.9f, 1.1f));
-    ++_scoreGainUpgradeLevel;
+    _scoreGainUpgradeLevel = sw::SaturatingAdd(_scoreGainUpgradeLevel, 1);
     UpdateScoreGain();
     Save();
     ProgressCheckpoint::Request();

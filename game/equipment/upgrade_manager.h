@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/core.h"
+#include "engine/core/saturating.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 
@@ -22,7 +23,7 @@ public:
     void PurchaseScoreGain();
     // Refreshes the button from the purse; registered with the profile's UpdateCoins.
     void UpdateScoreGain();
-    int ScoreGainCost() const { return 50 + 6 * _scoreGainUpgradeLevel; }
+    int ScoreGainCost() const { return sw::SaturatingAdd(50, sw::SaturatingMul(6, _scoreGainUpgradeLevel)); }
     void CreateText();
     // "+n Power", "+n Score" or "+n Fame" with n in 1..9: decorative, not the real bonus.
     static std::string GetRandomBonusText();

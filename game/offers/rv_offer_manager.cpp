@@ -1,5 +1,7 @@
 #include "game/offers/rv_offer_manager.h"
 
+#include <limits>
+
 #include "game/equipment/equipment_manager.h"
 #include "game/offers/extra_level_offer_dialog.h"
 #include "game/offers/upgrade_offering.h"
@@ -15,6 +17,11 @@ bool IsMultiple(int n, int divisor) {
     const int rest = divisor == 0 ? n : n % divisor;
     return rest == 0;
 }
+
+// The offer counters only matter modulo the boss list and the two equipment
+// types, so past the largest int they start again at 0 (which keeps the
+// weapon/helmet alternation: the largest int is odd).
+int NextCount(int counter) { return counter == std::numeric_limits<int>::max() ? 0 : counter + 1; }
 }  // namespace
 
 void RVOfferManager::Reflect(sw::Reflector& r) {
@@ -43,8 +50,9 @@ void RVOfferManager::OnApplicationPause(bool paused) {
 void RVOfferManager::OnApplicationQuit() { Save(); }
 
 void RVOfferManager::Load() {
-    currentBossLevelIndex = PlayerPrefs::GetInt(kBossIndexKey, currentBossLevelIndex);
-    currentEquipmentIndex = PlayerPrefs::GetInt(kEquipmentIndexKey, currentEquipmentIndex);
+    constexpr int kMax = std::numeric_limits<int>::max();
+    currentBossLevelIndex = PlayerPrefs::GetIntInRange(kBossIndexKey, currentBossLevelIndex, 0, kMax);
+    currentEquipmentIndex = PlayerPrefs::GetIntInRange(kEquipmentIndexKey, currentEquipmentIndex, 0, kMax);
 }
 
 void RVOfferManager::Save() const {
@@ -87,7 +95,7 @@ const EquipmentAsset* RVOfferManager::GetEquipmentAssetInOffer() {
         chosen = second;
     else
         return nullptr;
-    ++currentEquipmentIndex;
+    currentEquipmentIndex = NextCount(currentEquipmentIndex);
     return em->GetNextTierEquipmentOfType(chosen);
 }
 
@@ -96,7 +104,7 @@ bool RVOfferManager::TryShowOffer() {
         case RVOfferType::Boss: {
             const int count = static_cast<int>(_bossLevels.size());
             const int index = ((currentBossLevelIndex % count) + count) % count;
-            ++currentBossLevelIndex;
+            currentBossLevelIndex = NextCount(currentBossLevelIndex);
             ExtraLevelOfferDialog* dialog = _bossOfferDialog.Get();
             if (!dialog) {
                 sw::Log::Error("RVOfferManager: no boss offer dialog to show the boss level with");

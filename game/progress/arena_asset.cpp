@@ -1,18 +1,20 @@
 #include "game/progress/arena_asset.h"
 
+#include "engine/core/saturating.h"
+
 namespace game {
 
 int ArenaAsset::TotalCollectedStars() const {
     int total = 0;
     for (const LevelAsset* level : _levels)
-        if (level) total += level->SavedData().Stars;
+        if (level) total = sw::SaturatingAdd(total, level->SavedData().Stars);
     return total;
 }
 
 int ArenaAsset::TotalAvailableStars() const {
     int total = 0;
     for (const LevelAsset* level : _levels)
-        if (level) total += level->MaxStars();
+        if (level) total = sw::SaturatingAdd(total, level->MaxStars());
     return total;
 }
 

@@ -1,5 +1,6 @@
 #include "game/progress/level_asset.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "game/shared/extended_player_prefs.h"
@@ -8,7 +9,20 @@ namespace game {
 
 void LevelAsset::Save() { ExtendedPlayerPrefs::SetObject(Id(), _savedData); }
 
-void LevelAsset::Load() { _savedData = ExtendedPlayerPrefs::GetObject(Id(), _savedData); }
+void LevelAsset::Load() {
+    _savedData = ExtendedPlayerPrefs::GetObject(Id(), _savedData);
+    // A record edited by hand (or saved by a build that overflowed) is
+    // brought back to what the level can hold: 0 to its stars, a score of at
+    // least 0.
+    const LevelSaveData stored = _savedData;
+    _savedData.Stars = std::clamp(stored.Stars, 0, std::max(0, _maxStars));
+    _savedData.Score = std::max(stored.Score, 0);
+    if (!(_savedData == stored))
+        sw::Log::Error("LevelAsset: the record stored under \"" + Id() + "\" holds " +
+                       std::to_string(stored.Stars) + " stars and a score of " +
+                       std::to_string(stored.Score) + "; using " + std::to_string(_savedData.Stars) +
+                       " and " + std::to_string(_savedData.Score));
+}
 
 int LevelAsset::PerfectScoreForTargets(int targets) {
     // Running sums of the kill-combo points 50, 60, ..., 120, then 150 each.

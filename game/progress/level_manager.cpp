@@ -1,8 +1,10 @@
 #include "game/progress/level_manager.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
+#include "engine/core/saturating.h"
 #include "game/progress/level_events.h"
 #include "game/progress/score_manager.h"
 #include "game/shared/extended_player_prefs.h"
@@ -44,7 +46,8 @@ void LevelManager::RebuildLevelCache() {
 void LevelManager::Load() {
     for (const ArenaAsset* arena : _arenas)
         if (arena) ArenaAsset::Progress(arena)->Load();
-    levelsCompleted = PlayerPrefs::GetInt(PrefKeys::kLevelsCompleted, levelsCompleted);
+    levelsCompleted = PlayerPrefs::GetIntInRange(PrefKeys::kLevelsCompleted, levelsCompleted, 0,
+                                                 std::numeric_limits<int>::max());
     lastNormalLevelId = PlayerPrefs::GetString(PrefKeys::kLastNormalLevelId, lastNormalLevelId);
     _currentLevel = GetLevelAssetById(lastNormalLevelId);
 }
@@ -123,7 +126,7 @@ void LevelManager::CompleteCurrentLevel(const LevelSaveData& saveData) {
         sw::Log::Error("LevelManager: CompleteCurrentLevel without a current level");
         return;
     }
-    ++levelsCompleted;
+    levelsCompleted = sw::SaturatingAdd(levelsCompleted, 1);
     level->SetSavedData(saveData, true);
     // The result, the counter and everything else in memory reach the store
     // together, before the events let anything else happen.

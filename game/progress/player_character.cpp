@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/core/saturating.h"
 #include "engine/physics/physics.h"
 #include "game/equipment/equipment_asset.h"
 #include "game/equipment/equipment_events.h"
@@ -37,9 +38,13 @@ void PlayerCharacter::Awake() {
     });
     sw::ClaimNewestInstance(instance_, this, "PlayerCharacter");
     Link<IPurse>::Set(this);
-    _playerLevel = PlayerPrefs::GetInt(PrefKeys::kPlayerLevel, _playerLevel);
-    _playerExp = PlayerPrefs::GetInt(PrefKeys::kPlayerExp, _playerExp);
-    _playerCoins = PlayerPrefs::GetInt(PrefKeys::kPlayerCoins, _playerCoins);
+    // Levels count from 1 and none past the cap can be earned; neither
+    // experience nor the purse goes below 0.
+    constexpr int kMax = std::numeric_limits<int>::max();
+    _playerLevel =
+        PlayerPrefs::GetIntInRange(PrefKeys::kPlayerLevel, _playerLevel, 1, std::max(1, _levelCap));
+    _playerExp = PlayerPrefs::GetIntInRange(PrefKeys::kPlayerExp, _playerExp, 0, kMax);
+    _playerCoins = PlayerPrefs::GetIntInRange(PrefKeys::kPlayerCoins, _playerCoins, 0, kMax);
     UpdateCoins.Raise();
 }
 
@@ -91,7 +96,7 @@ void PlayerCharacter::ReceiveResult(const std::vector<Score>& coins, const std::
         displayCoins_ = _playerCoins;
     }
     int total = 0;
-    for (const Score& c : coins) total += c.value;
+    for (const Score& c : coins) total = sw::SaturatingAdd(total, c.value);
     ReceiveCoins(total);
     for (const Score& e : exp) RecieveExp(e.value);
 }
@@ -106,7 +111,7 @@ bool PlayerCharacter::ShowExpArrived(int amount) {
     // RecieveExp's rule on the values on display, without its effects (they
     // played when the reward was credited).
     const int before = displayLevel_;
-    displayExp_ += amount;
+    displayExp_ = sw::SaturatingAdd(displayExp_, amount);
     int requirement = RequirementOf(displayLevel_);
     if (displayExp_ >= requirement) {
         displayExp_ -= requirement;
@@ -127,7 +132,7 @@ void PlayerCharacter::ShowResultArrived() {
 }
 
 void PlayerCharacter::RecieveExp(int amount) {
-    _playerExp += amount;
+    _playerExp = sw::SaturatingAdd(_playerExp, amount);
     sw::Log::Debug("Current exp: " + std::to_string(_playerExp));
     const int requirement = GetLevelExpRequirement();
     if (_playerExp >= requirement) {
@@ -164,12 +169,12 @@ sw::Routine PlayerCharacter::DelayedCharacterUpdate() {
 }
 
 void PlayerCharacter::ReceiveCoins(int amount) {
-    _playerCoins += amount;
+    _playerCoins = sw::SaturatingAdd(_playerCoins, amount);
     UpdateCoins.Raise();
 }
 
 void PlayerCharacter::SpendCoins(int amount) {
-    _playerCoins -= amount;
+    _playerCoins = sw::SaturatingSub(_playerCoins, amount);
     UpdateCoins.Raise();
 }
 

@@ -4,6 +4,7 @@
 
 #include <glm/matrix.hpp>
 
+#include "engine/core/saturating.h"
 #include "engine/tween/shortcuts.h"
 #include "engine/ui/ui_tweens.h"
 #include "game/progress/level_manager.h"
@@ -184,7 +185,8 @@ sw::Routine ResultScreen::PlayAnimationDelayed(sw::Animation* anim, float delay)
 void ResultScreen::SetCoins() {
     _levelCoinsGained = 0;
     if (ScoreManager* score = ScoreManager::INSTANCE()) {
-        for (const Score& s : score->CoinAwards()) _levelCoinsGained += s.value;
+        for (const Score& s : score->CoinAwards())
+            _levelCoinsGained = sw::SaturatingAdd(_levelCoinsGained, s.value);
         score->CoinAwards().clear();
     }
     if (sw::Text* t = _levelCoinsAwardText.Get()) t->text = "+" + std::to_string(_levelCoinsGained);
@@ -266,8 +268,8 @@ sw::Routine ResultScreen::DistributeExp() {
         if (sw::RectTransform* meter = _expMeter.Get(); meter && player) {
             const int requirement = std::max(1, player->LevelOnDisplayExpRequirement());
             const float width = MeterWidth();
-            const float target =
-                static_cast<float>(player->ExpOnDisplay() + entry.value) / static_cast<float>(requirement) * width;
+            const float target = static_cast<float>(sw::SaturatingAdd(player->ExpOnDisplay(), entry.value)) /
+                                 static_cast<float>(requirement) * width;
             sw::Ref<sw::RectTransform> bar(meter);
             // Past the full width the bar wraps: a level-up.
             sw::DOAnchorPos(meter, {target, 0.0f}, kExpStep).OnUpdate([bar, width] {

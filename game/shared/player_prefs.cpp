@@ -27,4 +27,14 @@ sw::PrefStore& PlayerPrefs::Store() {
     return Fallback();
 }
 
+int PlayerPrefs::GetIntInRange(std::string_view key, int defaultValue, int min, int max) {
+    const int stored = GetInt(key, defaultValue);
+    if (stored >= min && stored <= max) return stored;
+    const int used = stored < min ? min : max;
+    sw::Log::Error("PlayerPrefs: \"" + std::string(key) + "\" holds " + std::to_string(stored) +
+                   ", outside " + std::to_string(min) + ".." + std::to_string(max) + "; using " +
+                   std::to_string(used));
+    return used;
+}
+
 }  // namespace game

@@ -23,6 +23,10 @@ public:
     static int GetInt(std::string_view key, int defaultValue = 0) {
         return Store().GetInt(key, defaultValue);
     }
+    // A stored number the game can use: a value outside min..max (a save
+    // edited by hand, or written by a build that let it overflow) is brought
+    // to the nearest bound, with an error line naming the key.
+    static int GetIntInRange(std::string_view key, int defaultValue, int min, int max);
     static void SetInt(std::string_view key, int value) { Store().SetInt(key, value); }
     static std::string GetString(std::string_view key, std::string_view defaultValue = "") {
         return Store().GetString(key, defaultValue);

@@ -2,6 +2,8 @@
 // bought with coins.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "game/equipment/equipment_manager.h"
@@ -136,6 +138,15 @@ TEST_F(UpgradeTest, AStoredStepCountSetsPriceAndBonus) {
     Start(100, [this] { store.SetInt("scoreGainUpgradeLevel", 5); });
     EXPECT_EQ(upgrade->ScoreGainCost(), 80);
     EXPECT_EQ(stats->ScoreGainBonus(), 15.0f);
+}
+
+TEST_F(UpgradeTest, AtTheIntegerLimitThePriceStaysThereAndIsNeverAffordable) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    // Six times the stored count is past the limit.
+    Start(kMax, [&] { store.SetInt("scoreGainUpgradeLevel", kMax / 6 + 1); });
+    EXPECT_EQ(upgrade->ScoreGainCost(), kMax);
+    EXPECT_EQ(Label("Cost")->text, "2147483647");
+    EXPECT_FALSE(Interactable());  // the purse must hold more than the price
 }
 
 TEST(BonusText, ReadsPlusANumberAndAWord) {

@@ -6,12 +6,18 @@
 
 #include "engine/services/notifications.h"
 #include "game/notifications/dovir_notification_manager.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/test_world.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using game::DovirNotificationManager;
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class NotificationsTest : public sw::testing::TestWorld {
 protected:
@@ -118,6 +124,49 @@ TEST_F(NotificationsTest, BrokenFileIsReportedWithItsNameAndTheLaunchStillSchedu
     EXPECT_NE(errors[0].find("notifications.json: scheduled[0].title"), std::string::npos) << errors[0];
     EXPECT_EQ(service().Scheduled().size(), 4u);
     EXPECT_TRUE(fs::exists(dir / "notifications.json.broken"));
+}
+
+TEST_F(NotificationsTest, AFullDiskKeepsTheStoredRemindersByteForByteWithOneWarning) {
+    Launch();
+    const std::string stored = ReadFile(dir / "notifications.json");
+    ASSERT_NE(stored.find("\"scheduled\""), std::string::npos);
+
+    // The next launch cancels and schedules again: five saves, each refused
+    // at some point of the write.
+    world_ = std::make_unique<sw::World>();
+    now += 60;
+    Relaunch();
+    log.Clear();
+    for (size_t freeBytes : {size_t(0), size_t(20)}) {
+        SCOPED_TRACE(freeBytes);
+        {
+            sw::testing::FullDisk disk(freeBytes);
+            Launch();
+            EXPECT_GT(disk.FailedWrites(), 0);
+        }
+        EXPECT_EQ(ReadFile(dir / "notifications.json"), stored);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "a temporary file is left behind";
+        const auto warnings = log.Texts(sw::LogLevel::Warning);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0],
+                  "Notifications: " + (dir / "notifications.json").string() +
+                      ": cannot be written: No space left on device; the stored notifications stay "
+                      "as they were");
+        EXPECT_EQ(service().Scheduled().size(), 4u);  // the running game still has them
+        log.Clear();
+        world_ = std::make_unique<sw::World>();
+        Relaunch();
+    }
+
+    // With room again the next launch stores its reminders.
+    Launch();
+    EXPECT_NE(ReadFile(dir / "notifications.json"), stored);
+    std::vector<sw::LocalNotification> scheduled, shown;
+    int next = 0;
+    std::string error;
+    ASSERT_TRUE(sw::LocalNotifications::Load(dir, &scheduled, &shown, &next, &error)) << error;
+    EXPECT_EQ(scheduled.size(), 4u);
+    EXPECT_TRUE(log.Texts(sw::LogLevel::Warning).empty());
 }
 
 TEST_F(NotificationsTest, ScheduleRefusesUnknownChannelsAndUninitialisedService) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/core.h"
 #include "game/progress/level_asset.h"
 #include "game/shared/player_prefs.h"
@@ -132,6 +134,21 @@ TEST_F(RVOfferManagerTest, CountersAreReadOnCreationAndWrittenOnPauseAndQuit) {
     offers->currentEquipmentIndex = 12;
     offers->OnApplicationQuit();
     EXPECT_EQ(store.GetInt("currentEquipmentIndex", 0), 12);
+}
+
+TEST_F(RVOfferManagerTest, CountersStartAgainAtZeroPastTheIntegerLimit) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    store.SetInt("currentBossLevelIndex", kMax);
+    store.SetInt("currentEquipmentIndex", kMax);
+    Setup(5, {"la1", "lb1", "boss"});
+    ASSERT_TRUE(offers->TryShowOffer());
+    EXPECT_EQ(bossDialog->_asset->id(), "lb1");  // 2147483647 modulo 3
+    EXPECT_EQ(offers->currentBossLevelIndex, 0);
+
+    // The largest int is odd: a helmet, then the count starts again at 0 with a weapon.
+    SetCompleted(0);
+    EXPECT_EQ(EquipmentOffers(2), (std::vector<std::string>{"h1", "w1"}));
+    EXPECT_EQ(offers->currentEquipmentIndex, 1);
 }
 
 TEST_F(RVOfferManagerTest, TheMatchFindsTheManagerThroughItsOfferGate) {

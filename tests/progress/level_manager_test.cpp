@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <limits>
+
 #include "game/equipment/equipment_manager.h"
 #include "game/progress/level_events.h"
 #include "game/progress/level_manager.h"
@@ -181,6 +183,26 @@ TEST_F(LevelTest, ProgressIsSavedOnPauseAndLoadedAtCreation) {
     EXPECT_EQ(store.GetString("la1"), R"({"Stars":1,"Score":20})");
     EXPECT_EQ(store.GetString("la2"), R"({"Stars":0,"Score":0})");
     EXPECT_EQ(store.GetInt("levelsCompleted"), 12);
+}
+
+TEST_F(LevelTest, RecordsAndTheCountOutOfRangeAreBroughtInAndTheCountStopsAtTheLimit) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    Start([&] {
+        for (const char* id : {"la1", "la2", "la3"})
+            store.SetString(id, R"({"Stars":2147483647,"Score":2147483647})");
+        store.SetString("lb1", R"({"Stars":-1,"Score":-50})");
+        store.SetInt("levelsCompleted", kMax);
+    });
+    EXPECT_EQ(L("la1")->SavedData(), (LevelSaveData{3, kMax}));
+    EXPECT_EQ(L("lb1")->SavedData(), (LevelSaveData{0, 0}));
+    EXPECT_TRUE(log.Contains(
+        R"(LevelAsset: the record stored under "lb1" holds -1 stars and a score of -50; using 0 and 0)"));
+    EXPECT_EQ(Asset<ArenaAsset>("arena_a")->TotalCollectedStars(), 9);
+
+    levels->StartLevel(L("la1"));
+    levels->CompleteCurrentLevel({3, 200});
+    EXPECT_EQ(levels->LevelsCompleted(), kMax);
+    EXPECT_EQ(L("la1")->SavedData(), (LevelSaveData{3, kMax}));
 }
 
 TEST_F(LevelTest, AResultIsOnDiskBeforeAnyListenerRuns) {

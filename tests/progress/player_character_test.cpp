@@ -2,6 +2,8 @@
 // purse, the gladiator built from the worn equipment, and when it all is saved.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/physics/physics.h"
 #include "game/equipment/equipment_events.h"
 #include "game/equipment/equipment_manager.h"
@@ -149,6 +151,29 @@ TEST_F(PlayerTest, ThePurseIsUnguardedAndAnnouncesEveryChange) {
     player->SpendCoins(100);
     EXPECT_EQ(player->PlayerCoins(), -35);
     EXPECT_EQ(updates, 2);
+}
+
+TEST_F(PlayerTest, StoredValuesOutsideTheirRangeAreBroughtInAndGainsStopAtTheLimit) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    Start([this] {
+        store.SetInt("playerLevel", kMax);  // the cap is 5
+        store.SetInt("playerExp", -20);
+        store.SetInt("playerCoins", kMax - 10);
+    });
+    EXPECT_EQ(player->PlayerLevel(), 5);
+    EXPECT_EQ(player->PlayerExp(), 0);
+    EXPECT_EQ(log.Texts(sw::LogLevel::Error),
+              (std::vector<std::string>{
+                  R"(PlayerPrefs: "playerLevel" holds 2147483647, outside 1..5; using 5)",
+                  R"(PlayerPrefs: "playerExp" holds -20, outside 0..2147483647; using 0)"}));
+
+    player->ReceiveCoins(25);
+    EXPECT_EQ(player->PlayerCoins(), kMax);
+    player->RecieveExp(kMax);
+    player->RecieveExp(kMax);  // at the cap the requirement (300) is taken off each time
+    EXPECT_EQ(player->PlayerExp(), kMax - 300);
+    world().ApplicationPause(true);
+    EXPECT_EQ(store.GetInt("playerCoins"), kMax);
 }
 
 TEST_F(PlayerTest, ValuesAreWrittenOnPauseAndQuitOnly) {

@@ -53,7 +53,7 @@ TEST(RunReport, WritesTimingsThenAddedSections) {
 
     std::string error;
     EXPECT_FALSE(r.Write("/nonexistent-dir/report.json", error));
-    EXPECT_EQ(error, "/nonexistent-dir/report.json: cannot be opened for writing");
+    EXPECT_EQ(error, "/nonexistent-dir/report.json: cannot be opened for writing: No such file or directory");
     const std::string path = ::testing::TempDir() + "report.json";
     ASSERT_TRUE(r.Write(path, error)) << error;
     std::ifstream in(path);

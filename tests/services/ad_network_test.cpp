@@ -141,5 +141,18 @@ TEST(UrlOpener, OpensHttpsLinksOnly) {
     Log::SetQuiet(false);
 }
 
+TEST(UrlOpener, WithoutLeaveToStartProgramsALinkIsOnlyLogged) {
+    LogCapture cap;
+    Log::SetQuiet(true);
+    UrlOpener opener;  // as in a headless or offscreen run, a test or a tool
+    EXPECT_FALSE(opener.launchesPrograms);
+    EXPECT_FALSE(opener.Open("https://example.org/privacy"));
+    EXPECT_EQ(opener.Opened(), 1);
+    EXPECT_EQ(opener.LastUrl(), "https://example.org/privacy");
+    EXPECT_EQ(cap.Texts(LogLevel::Warning),
+              std::vector<std::string>{"no browser in a run without a window; the link: https://example.org/privacy"});
+    Log::SetQuiet(false);
+}
+
 }  // namespace
 }  // namespace sw

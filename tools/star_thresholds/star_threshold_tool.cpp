@@ -1,7 +1,5 @@
 #include "tools/star_thresholds/star_threshold_tool.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +8,7 @@
 
 #include "engine/anim/anim.h"
 #include "engine/content/json_text.h"
+#include "engine/core/file_write.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
@@ -42,29 +41,6 @@ bool ReadFile(const fs::path& file, std::string& text) {
     s << in.rdbuf();
     text = s.str();
     return static_cast<bool>(in) || in.eof();
-}
-
-bool WriteFileWhole(const fs::path& file, const std::string& text, std::string* error) {
-    const fs::path temp = file.string() + ".tmp-" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            if (error) *error = file.string() + ": cannot be written";
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, file, ec);
-    if (ec) {
-        if (error) *error = file.string() + ": cannot be replaced: " + ec.message();
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
 }
 
 // The file's text with the level's list replaced; the rest stays as written.
@@ -138,7 +114,7 @@ bool ApplyStarThresholdChanges(const std::vector<StarThresholdChange>& changes, 
             return false;
         }
         if (!Rewrite(c, text, error)) return false;
-        if (!WriteFileWhole(c.file, text, error)) return false;
+        if (!sw::ReplaceFile(c.file, text, error)) return false;
     }
     return true;
 }
