@@ -32,7 +32,7 @@ struct ComboEntry {
     int points;
 };
 constexpr ComboEntry kCombos[] = {
-    {"KILL", 50},       {"DOUBLE KILL", 60}, {"TRIPPLE KILL", 70}, {"QUAD KILL", 80}, {"PENTA KILL", 90},
+    {"KILL", 50},       {"DOUBLE KILL", 60}, {"TRIPLE KILL", 70}, {"QUAD KILL", 80}, {"PENTA KILL", 90},
     {"HEXA KILL", 100}, {"SEPTA KILL", 110}, {"OCTA KILL", 120},   {"RAMPAGE", 150},
 };
 
