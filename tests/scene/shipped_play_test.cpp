@@ -290,6 +290,55 @@ TEST_P(ShippedTutorial, HoldsTheWeaponUntilANewPressWhileTheFingerSlides) {
 INSTANTIATE_TEST_SUITE_P(Finger, ShippedTutorial, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "HeldFromTheLaunch" : "Lifted"; });
 
+// The back key during a level stops the clock under the pause panel; the
+// panel resumes, restarts or leaves; losing the window pauses too.
+TEST_F(ShippedPlay, TheBackKeyAndALostWindowPauseALevel) {
+    SkipTutorial();
+    Boot();
+    const auto back = [&] {
+        input->SetKey(sw::Key::Escape, true);
+        Step(1);
+        input->SetKey(sw::Key::Escape, false);
+        Step(1);
+    };
+    back();  // in the menu: nothing to pause
+    sw::GameObject* panel = Find("Pause/Panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->activeInHierarchy());
+
+    ASSERT_TRUE(Click("UI/Title/PlayButton"));
+    Throw();
+    StepSeconds(0.1);
+    back();
+    EXPECT_TRUE(panel->activeInHierarchy());
+    game::FlyingObject* weapon = Match()->CurrentFlyingObject();
+    const sw::Vector3 at = weapon->transform()->position();
+    StepSeconds(1.0);
+    EXPECT_EQ(weapon->transform()->position(), at) << "the level stands still";
+    back();
+    EXPECT_FALSE(panel->activeInHierarchy());
+    ASSERT_TRUE(StepUntilState(GameState::Results));
+
+    ASSERT_TRUE(StepUntil([&] { return Click("UI/Results/Next"); }, 8.0));
+    // The first win brings an equipment offer: the back key declines it, and level 2 starts.
+    ASSERT_TRUE(StepUntil([&] { return log.Contains("Opening Offering Modal"); }, 2.0));
+    StepSeconds(0.5);
+    back();
+    ASSERT_TRUE(StepUntilState(GameState::Prepare, 8.0));
+    world().ApplicationPause(true);
+    world().ApplicationPause(false);
+    Step(1);
+    EXPECT_TRUE(panel->activeInHierarchy()) << "the panel waits for the returning player";
+    ASSERT_TRUE(Click("Pause/Panel/Restart"));
+    EXPECT_FALSE(panel->activeInHierarchy());
+    EXPECT_TRUE(StepUntilState(GameState::Prepare, 1.0));
+    EXPECT_EQ(Levels()->GetCurrentLevelAsset()->Id(), "training_2");
+    back();
+    ASSERT_TRUE(Click("Pause/Panel/Menu"));
+    EXPECT_EQ(State(), GameState::Menu);
+    EXPECT_GT(sw::Time.timeScale, 0.0f);
+}
+
 // The screen rectangle around every mesh under `root` (but not under `skip`)
 // as `cam` sees it, in viewport units.
 struct ScreenBox {
