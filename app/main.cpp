@@ -204,11 +204,11 @@ const std::vector<Option>& Options() {
              s.iconsOut = v;
              return std::string(*v ? "" : "expects a folder");
          }},
-        {"--open-dialog", "NAME", "open a screen once the menu shows (offer_equipment, offer_boss, levels, equipment)",
+        {"--open-dialog", "NAME", "open a screen once the menu shows (offer_equipment, offer_boss, levels, equipment; pause in a level)",
          [](Settings& s, const char* v) {
              s.openDialog = v;
              return std::string(game::DialogOpener::Known(v) ? "" : "expects one of offer_equipment, offer_boss, "
-                                                                   "levels, equipment");
+                                                                   "levels, equipment, pause");
          }},
         {"--validate", nullptr, "check every content file and scene, print a summary; exit 3 on errors",
          [](Settings& s, const char*) {

@@ -14,6 +14,7 @@
 #include "game/flow/camera_handler.h"
 #include "game/flow/collaborators.h"
 #include "game/flow/game_level.h"
+#include "game/flow/pause_panel.h"
 #include "game/progress/level_manager.h"
 #include "game/progress/one_shot_sounds.h"
 #include "game/progress/player_character.h"
@@ -646,7 +647,7 @@ void GameController::FocusCharacter() {
 // ---------------------------------------------------------------- frame step
 
 void GameController::Update() {
-    if (CurrentState != GameState::Flying) return;
+    if (CurrentState != GameState::Flying || PausePanel::GamePaused()) return;
     const sw::PointerState& pointer = sw::Input::pointer();
     // The weapon waits under the tutorial panel until a new press, whatever
     // the finger did before the pause (one held since the launch counts not).
@@ -670,7 +671,7 @@ void GameController::LateUpdate() {
 }
 
 void GameController::LaunchControl() {
-    if (CurrentState != GameState::Prepare) {
+    if (CurrentState != GameState::Prepare || PausePanel::GamePaused()) {
         _launchArmed = false;
         return;
     }

@@ -35,6 +35,7 @@ bool PausePanel::InPlay() {
 void PausePanel::Pause() {
     if (_paused || !InPlay()) return;
     _paused = true;
+    ++pausedCount_;
     _pausedFrame = sw::Time.frameCount;
     // Slow motion may be on: the clock goes back to exactly what it was.
     _timeScale = sw::Time.timeScale;
@@ -50,6 +51,7 @@ void PausePanel::Pause() {
 void PausePanel::Resume() {
     if (!_paused) return;
     _paused = false;
+    --pausedCount_;
     sw::Time.timeScale = _timeScale;
     sw::Time.fixedDeltaTime = _fixedDeltaTime;
     if (sw::GameObject* panel = _panel.Get()) panel->SetActive(false);

@@ -20,6 +20,9 @@ public:
     void RestartFromPause();
     void MenuFromPause();
     bool IsPaused() const { return _paused; }
+    // While the game is paused the level takes no pointer input: presses go
+    // to the panel alone.
+    static bool GamePaused() { return pausedCount_ > 0; }
     // Whether a level is being played (what a pause can interrupt).
     static bool InPlay();
 
@@ -30,6 +33,7 @@ public:
     void Reflect(sw::Reflector& r) override;
 
 private:
+    static inline int pausedCount_ = 0;
     bool _paused = false;
     int _pausedFrame = -1;
     float _timeScale = 1.0f;
