@@ -15,6 +15,7 @@
 #include "game/flow/collaborators.h"
 #include "game/flow/game_level.h"
 #include "game/flow/pause_panel.h"
+#include "game/progress/arena_asset.h"
 #include "game/progress/level_manager.h"
 #include "game/progress/one_shot_sounds.h"
 #include "game/progress/player_character.h"
@@ -118,6 +119,9 @@ void GameController::SetUiObject(Ui role, sw::GameObject* go) {
         case Ui::Tutorial:
             _tutorialUIObject = go;
             break;
+        case Ui::CampaignComplete:
+            _campaignCompleteUIObject = go;
+            break;
     }
 }
 
@@ -149,6 +153,8 @@ sw::GameObject* GameController::UiObject(Ui role) const {
             return _coinsUIObject.Get();
         case Ui::Tutorial:
             return _tutorialUIObject.Get();
+        case Ui::CampaignComplete:
+            return _campaignCompleteUIObject.Get();
     }
     return nullptr;
 }
@@ -179,6 +185,8 @@ void GameController::Reflect(sw::Reflector& r) {
     r("_tutorialUIObject", _tutorialUIObject);
     r("_menuNextLabel", _menuNextLabel);
     r("_menuLevelLabel", _menuLevelLabel);
+    r("_campaignCompleteUIObject", _campaignCompleteUIObject);
+    r("_campaignStarsLabel", _campaignStarsLabel);
 }
 
 const LevelAsset* GameController::CurrentLevelAsset() const {
@@ -539,6 +547,41 @@ void GameController::InitializeObject() {
 
 void GameController::ConfirmResults() {
     ChangeState(GameState::PostResults);
+    LevelManager* lm = LevelManager::Instance();
+    // The campaign's last level won: the player is told so before it starts over.
+    const LevelAsset* current = lm ? lm->GetCurrentLevelAsset() : nullptr;
+    if (_lastResultWon && current && !current->IsSpecialLevel() && lm->ThereAreNoMoreLevels() &&
+        ShowCampaignComplete())
+        return;
+    LeadOn();
+}
+
+bool GameController::ShowCampaignComplete() {
+    sw::GameObject* complete = _campaignCompleteUIObject.Get();
+    LevelManager* lm = LevelManager::Instance();
+    if (!complete || !lm) return false;
+    if (sw::Text* label = _campaignStarsLabel.Get()) {
+        int stars = 0, available = 0;
+        for (const ArenaAsset* arena : lm->Arenas()) {
+            if (!arena) continue;
+            stars += arena->TotalCollectedStars();
+            available += arena->TotalAvailableStars();
+        }
+        label->text = std::to_string(stars) + "/" + std::to_string(available);
+    }
+    sw::Log::Debug("Campaign complete");
+    complete->SetActive(true);
+    return true;
+}
+
+void GameController::StartOverAfterCampaign() {
+    sw::GameObject* complete = _campaignCompleteUIObject.Get();
+    if (!complete || !complete->activeSelf()) return;
+    complete->SetActive(false);
+    LeadOn();
+}
+
+void GameController::LeadOn() {
     LevelManager* lm = LevelManager::Instance();
     if (lm) {
         const LevelAsset* current = lm->GetCurrentLevelAsset();

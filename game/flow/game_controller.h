@@ -54,6 +54,10 @@ public:
     void RestartLevel();
     void BackToMenu();
     void ConfirmResults();
+    // The campaign-complete panel with the whole campaign's stars; false when the scene has none.
+    bool ShowCampaignComplete();
+    // The campaign-complete panel's button: the campaign starts over.
+    void StartOverAfterCampaign();
     void MenuOrSkip();
     void Prepare();
     void Launch();
@@ -104,7 +108,8 @@ public:
         FadeIn,
         CancelAndRestart,
         Coins,
-        Tutorial
+        Tutorial,
+        CampaignComplete
     };
     void SetUiObject(Ui role, sw::GameObject* go);
     sw::GameObject* UiObject(Ui role) const;
@@ -122,6 +127,8 @@ private:
     void RunLevelPreview();
     void NewFlyingObject();
     void CheckComboKill();
+    // After the results: the next level, then an offer, the menu or play.
+    void LeadOn();
     void ShowResults(bool win);
     void ShowUi(sw::GameObject* go) const;
     void SetMenuNextLabel(const char* text);
@@ -158,6 +165,9 @@ private:
     // line naming the level PLAY starts ("Training Pit 3/5").
     sw::Ref<sw::Text> _menuNextLabel;
     sw::Ref<sw::Text> _menuLevelLabel;
+    // Shown when the campaign's last level is won, with the stars of the whole campaign.
+    sw::Ref<sw::GameObject> _campaignCompleteUIObject;
+    sw::Ref<sw::Text> _campaignStarsLabel;
 
     // ---- run time ----
     mutable sw::Ref<CameraHandler> _cameraHandler;

@@ -12,7 +12,7 @@
 namespace game {
 
 namespace {
-constexpr std::string_view kNames[] = {"offer_equipment", "offer_boss", "levels", "equipment", "pause"};
+constexpr std::string_view kNames[] = {"offer_equipment", "offer_boss", "levels", "equipment", "pause", "campaign_complete"};
 
 bool Missing(std::string_view what) {
     sw::Log::Error("--open-dialog: the scene has no " + std::string(what));
@@ -26,7 +26,7 @@ bool DialogOpener::Known(std::string_view name) {
     return false;
 }
 
-const char* DialogOpener::Names() { return "offer_equipment, offer_boss, levels, equipment, pause"; }
+const char* DialogOpener::Names() { return "offer_equipment, offer_boss, levels, equipment, pause, campaign_complete"; }
 
 bool DialogOpener::Open(sw::World& world, std::string_view name) {
     RVOfferManager* offers = RVOfferManager::Instance();
@@ -59,6 +59,12 @@ bool DialogOpener::Open(sw::World& world, std::string_view name) {
         if (!dialog) return Missing("level select dialog");
         dialog->Open();
         return true;
+    }
+    if (name == "campaign_complete") {
+        GameController* gc = GameController::Instance();
+        if (!gc) return Missing("match");
+        gc->ChangeState(GameState::PostResults);
+        return gc->ShowCampaignComplete() || Missing("campaign-complete panel");
     }
     if (name == "pause") {
         PausePanel* pause = world.FindObjectOfType<PausePanel>(true);

@@ -333,6 +333,8 @@ void RegisterResultScreenTypes() {
     sw::UiActions::Add<GameController>("GameController", "RestartLevel", &GameController::RestartLevel);
     sw::UiActions::Add<GameController>("GameController", "BackToMenu", &GameController::BackToMenu);
     sw::UiActions::Add<GameController>("GameController", "ConfirmResults", &GameController::ConfirmResults);
+    sw::UiActions::Add<GameController>("GameController", "StartOverAfterCampaign",
+                                       &GameController::StartOverAfterCampaign);
 }
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderers.h"
 #include "engine/ui/ui.h"
+#include "game/autoplay/autoplay_player.h"
 #include "game/flight/flying_object.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/game_level.h"
@@ -337,6 +338,24 @@ TEST_F(ShippedPlay, TheBackKeyAndALostWindowPauseALevel) {
     ASSERT_TRUE(Click("Pause/Panel/Menu"));
     EXPECT_EQ(State(), GameState::Menu);
     EXPECT_GT(sw::Time.timeScale, 0.0f);
+}
+
+// Winning the campaign's last level shows the campaign-complete panel with
+// the campaign's stars before the campaign starts over (the built-in player
+// plays the level and presses what a person would).
+TEST_F(ShippedPlay, TheLastLevelWonShowsTheCampaignCompleteScreenThenStartsOver) {
+    SkipTutorial();
+    Boot("emperor_5");
+    auto* bot = world().AddSystem<game::AutoplayPlayer>(world(), 1);
+    sw::GameObject* panel = Find("UI/CampaignComplete");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return panel->activeInHierarchy(); }, 240.0)) << "the bot never won emperor_5";
+    ASSERT_FALSE(bot->results().empty());
+    EXPECT_TRUE(bot->results().back().won);
+    EXPECT_EQ(Levels()->GetCurrentLevelAsset()->Id(), "emperor_5");  // nothing started under the panel
+    EXPECT_EQ(Label("UI/CampaignComplete/Stars/Count"), std::to_string(SavedStars("emperor_5")) + "/60");
+    ASSERT_TRUE(StepUntil([&] { return !panel->activeInHierarchy(); }, 5.0));
+    EXPECT_EQ(Levels()->GetCurrentLevelAsset()->Id(), "training_1");
 }
 
 // The screen rectangle around every mesh under `root` (but not under `skip`)
