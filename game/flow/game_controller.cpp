@@ -22,6 +22,8 @@
 #include "game/progress/score.h"
 #include "game/progress/score_manager.h"
 #include "game/services/vedizavized.h"
+#include "game/shared/player_prefs.h"
+#include "game/shared/pref_keys.h"
 
 namespace game {
 
@@ -187,6 +189,7 @@ void GameController::Reflect(sw::Reflector& r) {
     r("_menuLevelLabel", _menuLevelLabel);
     r("_campaignCompleteUIObject", _campaignCompleteUIObject);
     r("_campaignStarsLabel", _campaignStarsLabel);
+    r("_hostageHintUIObject", _hostageHintUIObject);
 }
 
 const LevelAsset* GameController::CurrentLevelAsset() const {
@@ -271,6 +274,7 @@ void GameController::LevelInit(GameLevel* level) {
     _targets = level->Targets();
     _targetsRemaining = static_cast<int>(_targets.size());
     _attempts = level->NumberOfAttempts();
+    _hostageHintChecked = false;
     // A (re)started level's miss row: one empty box per attempt.
     if (IMissMarkers* fails = Link<IMissMarkers>::Get()) fails->SetAttempts(_attempts);
     _weaponOffset = level->WeaponOffset();
@@ -303,6 +307,7 @@ void GameController::ChangeState(GameState state) {
 
     switch (state) {
         case GameState::Menu:
+            HideHostageHint();
             ShowMenuLevelName();
             ShowUi(_titleUIObject.Get());
             ShowUi(_coinsUIObject.Get());
@@ -324,6 +329,7 @@ void GameController::ChangeState(GameState state) {
             ShowUi(_scoreUIObject.Get());
             ShowUi(_cancelAndRestartRuntimeUIObject.Get());
             if (CameraHandler* cam = CamHandler()) cam->TweenToPosition(_cameraOffset.Get(), 1.0f, true);
+            MaybeShowHostageHint();
             break;
         case GameState::Flying:
             if (std::find(_levelsToShowDragInfo.begin(), _levelsToShowDragInfo.end(), _cachedLevelIndex) !=
@@ -334,6 +340,7 @@ void GameController::ChangeState(GameState state) {
             ShowUi(_cancelAndRestartRuntimeUIObject.Get());
             break;
         case GameState::Results: {
+            HideHostageHint();
             // One star count for the whole result: the meter's marks passed
             // (none after a loss) are what the panel shows and the save keeps.
             int stars = 0;
@@ -669,6 +676,27 @@ void GameController::ProceedFromTutorial() {
     _tutorialEnabled = false;
     if (sw::GameObject* go = _tutorialUIObject.Get()) go->SetActive(false);
     if (FlyingObject* fo = _flyingObject.Get()) fo->ResumeFlight();
+}
+
+void GameController::MaybeShowHostageHint() {
+    if (_hostageHintChecked) return;
+    _hostageHintChecked = true;
+    sw::GameObject* hint = _hostageHintUIObject.Get();
+    GameLevel* level = _currentLevel.Get();
+    if (!hint || !level || PlayerPrefs::GetInt(PrefKeys::kHostageHint, 0) != 0) return;
+    bool hostage = false;
+    for (const TargetCharacterBase* c : level->gameObject()->GetComponentsInChildren<TargetCharacterBase>())
+        hostage = hostage || (c->IsFriendly() && !c->IsPlayersOwn() && c->IsAlive());
+    if (!hostage) return;
+    // The first level with a hostage says what a hostage is, once.
+    hint->SetActive(true);
+    PlayerPrefs::SetInt(PrefKeys::kHostageHint, 1);
+    Invoke(
+        "HideHostageHint", [this] { HideHostageHint(); }, kHostageHintSeconds);
+}
+
+void GameController::HideHostageHint() {
+    if (sw::GameObject* hint = _hostageHintUIObject.Get()) hint->SetActive(false);
 }
 
 void GameController::ActivatePlayButton() {

@@ -45,6 +45,7 @@ public:
     static constexpr float kPreviewSeconds = 4.0f;
     // A restart's camera move to behind the player, instead of the preview.
     static constexpr float kReplayPreviewSeconds = 0.3f;
+    static constexpr float kHostageHintSeconds = 4.0f;
     static int ComboPoints(int killCombo);
 
     // ---- operations ----
@@ -129,6 +130,8 @@ private:
     void CheckComboKill();
     // After the results: the next level, then an offer, the menu or play.
     void LeadOn();
+    void MaybeShowHostageHint();
+    void HideHostageHint();
     void ShowResults(bool win);
     void ShowUi(sw::GameObject* go) const;
     void SetMenuNextLabel(const char* text);
@@ -168,6 +171,8 @@ private:
     // Shown when the campaign's last level is won, with the stars of the whole campaign.
     sw::Ref<sw::GameObject> _campaignCompleteUIObject;
     sw::Ref<sw::Text> _campaignStarsLabel;
+    // Shown for a few seconds at the first aim of the first level with a hostage.
+    sw::Ref<sw::GameObject> _hostageHintUIObject;
 
     // ---- run time ----
     mutable sw::Ref<CameraHandler> _cameraHandler;
@@ -186,6 +191,7 @@ private:
     sw::Ref<sw::GameObject> _playArea;
     bool _tutorialEnabled = false;
     bool _lastResultWon = false;
+    bool _hostageHintChecked = false;
     // The level whose preview ran last: starting it again skips the preview.
     const LevelAsset* _previewedLevel = nullptr;
     bool _enableDragLineGraphics = true;

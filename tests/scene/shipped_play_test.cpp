@@ -155,6 +155,31 @@ TEST_F(ShippedPlay, AStraightTapOnLevelOneKillsItsFirstTarget) {
     EXPECT_EQ(Match()->Attempts(), 3);
 }
 
+// The first level with a hostage says, once, what a hostage is.
+TEST_F(ShippedPlay, HostagesAreIntroducedByAShortHintTheFirstTimeTheyAppear) {
+    SkipTutorial();
+    Boot("training_3");  // no hostage here
+    sw::GameObject* hint = Find("UI/HostageHint");
+    ASSERT_NE(hint, nullptr);
+    ASSERT_TRUE(Click("UI/Title/PlayButton"));
+    ASSERT_TRUE(StepUntilState(GameState::Prepare));
+    Step(2);
+    EXPECT_FALSE(hint->activeInHierarchy());
+
+    ASSERT_NO_FATAL_FAILURE(PlayFromMenu("training_4"));
+    ASSERT_TRUE(StepUntilState(GameState::Prepare));
+    Step(2);
+    EXPECT_TRUE(hint->activeInHierarchy());
+    EXPECT_EQ(store.GetInt("hostageHint"), 1);
+    StepSeconds(game::GameController::kHostageHintSeconds + 0.1);
+    EXPECT_FALSE(hint->activeInHierarchy());
+
+    ASSERT_TRUE(Click("UI/Restart"));
+    ASSERT_TRUE(StepUntilState(GameState::Prepare, 1.0));
+    Step(2);
+    EXPECT_FALSE(hint->activeInHierarchy()) << "once is enough";
+}
+
 // Level 2 lost after one kill: no stars saved, level 3 still locked, and the
 // menu offers level 2 again as a retry.
 TEST_F(ShippedPlay, ALossSavesNoStarsUnlocksNothingAndTheMenuOffersARetry) {
