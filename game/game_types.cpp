@@ -63,6 +63,7 @@ void RegisterGameTypes() {
     RegisterEquipmentContentRules();
     RegisterServicesContentRules();
     RegisterTargetContentRules();
+    RegisterFlowContentRules();
 }
 
 }  // namespace game
