@@ -230,7 +230,7 @@ const std::vector<Option>& Options() {
          [](Settings& s, const char* v) {
              s.openDialog = v;
              return std::string(game::DialogOpener::Known(v) ? "" : "expects one of offer_equipment, offer_boss, "
-                                                                   "levels, equipment, pause");
+                                                                   "levels, equipment, pause, campaign_complete");
          }},
         {"--validate", nullptr, "check every content file and scene, print a summary; exit 3 on errors",
          [](Settings& s, const char*) {

@@ -66,6 +66,7 @@ void RegisterGameTypes() {
     RegisterServicesContentRules();
     RegisterTargetContentRules();
     RegisterFeelContentRules(sw::ContentRules::Global());
+    RegisterFlowContentRules();
 }
 
 }  // namespace game

@@ -538,6 +538,12 @@ void AutoplayPlayer::AfterUpdate(float, float) {
 
     // Dialogs first: they sit over everything.
     if (AnswerDialogs()) return;
+    // The campaign is complete: start it over.
+    if (GameController::CurrentState == GameState::PostResults && stateFrames_ > kResultReadFrames)
+        if (sw::GameObject* done = gc->UiObject(GameController::Ui::CampaignComplete);
+            done && done->activeInHierarchy())
+            for (sw::Button* b : done->GetComponentsInChildren<sw::Button>())
+                if (ClickObject(b->gameObject())) return;
 
     switch (GameController::CurrentState) {
         case GameState::Menu:

@@ -3,6 +3,7 @@
 #include "engine/core/singleton.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
+#include "game/shared/match.h"
 
 namespace game {
 
@@ -52,6 +53,7 @@ void InputManagerTest::PushSpeed(float speed) {
 }
 
 void InputManagerTest::Update() {
+    if (MatchPhase::Paused()) return;
     const sw::PointerState& p = sw::Input::pointer();
     if (p.wentDown) {
         const sw::Vector2 pos = ViewportPosition();

@@ -20,6 +20,8 @@ class TargetCharacterBase : public sw::Component {
 public:
     virtual bool IsFriendly() const = 0;
     virtual bool IsAlive() const = 0;
+    // The player's own gladiator standing in a level (friendly, but no hostage).
+    virtual bool IsPlayersOwn() const { return false; }
 };
 
 class TargetZoneBase : public sw::Component {

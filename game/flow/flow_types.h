@@ -4,10 +4,16 @@
 // start-up, before content loads; calling again is harmless.
 #pragma once
 
+#include "engine/content/content_rules.h"
+
 namespace game {
 
 // GameController, GameLevel, CameraHandler, InputManagerTest, FlyingObject,
-// ThrownObject, FakeWeaponController, ThrowingScript.
+// ThrownObject, FakeWeaponController, ThrowingScript, PausePanel.
 void RegisterFlowTypes();
+// What the match needs from content: the menu's labels, the campaign-complete
+// panel, the hostage hint, the pause panel, and a miss box for every attempt
+// any level allows.
+void RegisterFlowContentRules(sw::ContentRules& rules = sw::ContentRules::Global());
 
 }  // namespace game

@@ -13,6 +13,8 @@
 #include "game/flight/flying_object.h"
 #include "game/flow/camera_handler.h"
 #include "game/flow/game_level.h"
+#include "game/flow/pause_panel.h"
+#include "game/progress/arena_asset.h"
 #include "game/progress/level_manager.h"
 #include "game/progress/player_character.h"
 #include "game/progress/score.h"
@@ -20,6 +22,8 @@
 #include "game/services/vedizavized.h"
 #include "game/shared/collaborators.h"
 #include "game/shared/one_shot_sounds.h"
+#include "game/shared/player_prefs.h"
+#include "game/shared/pref_keys.h"
 #include "game/shared/progress_checkpoint.h"
 
 namespace game {
@@ -33,7 +37,7 @@ struct ComboEntry {
     int points;
 };
 constexpr ComboEntry kCombos[] = {
-    {"KILL", 50},       {"DOUBLE KILL", 60}, {"TRIPPLE KILL", 70}, {"QUAD KILL", 80}, {"PENTA KILL", 90},
+    {"KILL", 50},       {"DOUBLE KILL", 60}, {"TRIPLE KILL", 70}, {"QUAD KILL", 80}, {"PENTA KILL", 90},
     {"HEXA KILL", 100}, {"SEPTA KILL", 110}, {"OCTA KILL", 120},   {"RAMPAGE", 150},
 };
 
@@ -118,6 +122,9 @@ void GameController::SetUiObject(Ui role, sw::GameObject* go) {
         case Ui::Tutorial:
             _tutorialUIObject = go;
             break;
+        case Ui::CampaignComplete:
+            _campaignCompleteUIObject = go;
+            break;
     }
 }
 
@@ -149,6 +156,8 @@ sw::GameObject* GameController::UiObject(Ui role) const {
             return _coinsUIObject.Get();
         case Ui::Tutorial:
             return _tutorialUIObject.Get();
+        case Ui::CampaignComplete:
+            return _campaignCompleteUIObject.Get();
     }
     return nullptr;
 }
@@ -179,6 +188,9 @@ void GameController::Reflect(sw::Reflector& r) {
     r("_tutorialUIObject", _tutorialUIObject);
     r("_menuNextLabel", _menuNextLabel);
     r("_menuLevelLabel", _menuLevelLabel);
+    r("_campaignCompleteUIObject", _campaignCompleteUIObject);
+    r("_campaignStarsLabel", _campaignStarsLabel);
+    r("_hostageHintUIObject", _hostageHintUIObject);
 }
 
 const LevelAsset* GameController::CurrentLevelAsset() const {
@@ -265,6 +277,7 @@ void GameController::LevelInit(GameLevel* level) {
     _targets = level->Targets();
     _targetsRemaining = static_cast<int>(_targets.size());
     _attempts = level->NumberOfAttempts();
+    _hostageHintChecked = false;
     // A (re)started level's miss row: one empty box per attempt.
     if (IMissMarkers* fails = Link<IMissMarkers>::Get()) fails->SetAttempts(_attempts);
     _weaponOffset = level->WeaponOffset();
@@ -297,6 +310,7 @@ void GameController::ChangeState(GameState state) {
 
     switch (state) {
         case GameState::Menu:
+            HideHostageHint();
             ShowMenuLevelName();
             ShowUi(_titleUIObject.Get());
             ShowUi(_coinsUIObject.Get());
@@ -318,6 +332,7 @@ void GameController::ChangeState(GameState state) {
             ShowUi(_scoreUIObject.Get());
             ShowUi(_cancelAndRestartRuntimeUIObject.Get());
             if (CameraHandler* cam = CamHandler()) cam->TweenToPosition(_cameraOffset.Get(), 1.0f, true);
+            MaybeShowHostageHint();
             break;
         case GameState::Flying:
             if (std::find(_levelsToShowDragInfo.begin(), _levelsToShowDragInfo.end(), _cachedLevelIndex) !=
@@ -328,6 +343,7 @@ void GameController::ChangeState(GameState state) {
             ShowUi(_cancelAndRestartRuntimeUIObject.Get());
             break;
         case GameState::Results: {
+            HideHostageHint();
             // One star count for the whole result: the meter's marks passed
             // (none after a loss) are what the panel shows and the save keeps.
             int stars = 0;
@@ -550,6 +566,41 @@ void GameController::InitializeObject() {
 void GameController::ConfirmResults() {
     ChangeState(GameState::PostResults);
     LevelManager* lm = LevelManager::Instance();
+    // The campaign's last level won: the player is told so before it starts over.
+    const LevelAsset* current = lm ? lm->GetCurrentLevelAsset() : nullptr;
+    if (_lastResultWon && current && !current->IsSpecialLevel() && lm->ThereAreNoMoreLevels() &&
+        ShowCampaignComplete())
+        return;
+    LeadOn();
+}
+
+bool GameController::ShowCampaignComplete() {
+    sw::GameObject* complete = _campaignCompleteUIObject.Get();
+    LevelManager* lm = LevelManager::Instance();
+    if (!complete || !lm) return false;
+    if (sw::Text* label = _campaignStarsLabel.Get()) {
+        int stars = 0, available = 0;
+        for (const ArenaAsset* arena : lm->Arenas()) {
+            if (!arena) continue;
+            stars += arena->TotalCollectedStars();
+            available += arena->TotalAvailableStars();
+        }
+        label->text = std::to_string(stars) + "/" + std::to_string(available);
+    }
+    sw::Log::Debug("Campaign complete");
+    complete->SetActive(true);
+    return true;
+}
+
+void GameController::StartOverAfterCampaign() {
+    sw::GameObject* complete = _campaignCompleteUIObject.Get();
+    if (!complete || !complete->activeSelf()) return;
+    complete->SetActive(false);
+    LeadOn();
+}
+
+void GameController::LeadOn() {
+    LevelManager* lm = LevelManager::Instance();
     if (lm) {
         const LevelAsset* current = lm->GetCurrentLevelAsset();
         const LevelAsset* next = current && current->IsSpecialLevel()
@@ -638,6 +689,27 @@ void GameController::ProceedFromTutorial() {
     if (FlyingObject* fo = _flyingObject.Get()) fo->ResumeFlight();
 }
 
+void GameController::MaybeShowHostageHint() {
+    if (_hostageHintChecked) return;
+    _hostageHintChecked = true;
+    sw::GameObject* hint = _hostageHintUIObject.Get();
+    GameLevel* level = _currentLevel.Get();
+    if (!hint || !level || PlayerPrefs::GetInt(PrefKeys::kHostageHint, 0) != 0) return;
+    bool hostage = false;
+    for (const TargetCharacterBase* c : level->gameObject()->GetComponentsInChildren<TargetCharacterBase>())
+        hostage = hostage || (c->IsFriendly() && !c->IsPlayersOwn() && c->IsAlive());
+    if (!hostage) return;
+    // The first level with a hostage says what a hostage is, once.
+    hint->SetActive(true);
+    PlayerPrefs::SetInt(PrefKeys::kHostageHint, 1);
+    Invoke(
+        "HideHostageHint", [this] { HideHostageHint(); }, kHostageHintSeconds);
+}
+
+void GameController::HideHostageHint() {
+    if (sw::GameObject* hint = _hostageHintUIObject.Get()) hint->SetActive(false);
+}
+
 void GameController::ActivatePlayButton() {
     if (sw::GameObject* play = UIMenuPlayButton.Get()) play->SetActive(true);
     if (sw::GameObject* next = UIMenuNextButton.Get()) next->SetActive(false);
@@ -657,7 +729,7 @@ void GameController::FocusCharacter() {
 // ---------------------------------------------------------------- frame step
 
 void GameController::Update() {
-    if (CurrentState != GameState::Flying) return;
+    if (CurrentState != GameState::Flying || PausePanel::GamePaused()) return;
     const sw::PointerState& pointer = sw::Input::pointer();
     // The weapon waits under the tutorial panel until a new press, whatever
     // the finger did before the pause (one held since the launch counts not).
@@ -681,7 +753,7 @@ void GameController::LateUpdate() {
 }
 
 void GameController::LaunchControl() {
-    if (CurrentState != GameState::Prepare) {
+    if (CurrentState != GameState::Prepare || PausePanel::GamePaused()) {
         _launchArmed = false;
         return;
     }

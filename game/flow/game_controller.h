@@ -47,6 +47,7 @@ public:
     static constexpr float kPreviewSeconds = 4.0f;
     // A restart's camera move to behind the player, instead of the preview.
     static constexpr float kReplayPreviewSeconds = 0.3f;
+    static constexpr float kHostageHintSeconds = 4.0f;
     static int ComboPoints(int killCombo);
 
     // ---- operations ----
@@ -56,6 +57,10 @@ public:
     void RestartLevel() override;
     void BackToMenu();
     void ConfirmResults();
+    // The campaign-complete panel with the whole campaign's stars; false when the scene has none.
+    bool ShowCampaignComplete();
+    // The campaign-complete panel's button: the campaign starts over.
+    void StartOverAfterCampaign();
     void MenuOrSkip();
     void Prepare();
     void Launch();
@@ -106,7 +111,8 @@ public:
         FadeIn,
         CancelAndRestart,
         Coins,
-        Tutorial
+        Tutorial,
+        CampaignComplete
     };
     void SetUiObject(Ui role, sw::GameObject* go);
     sw::GameObject* UiObject(Ui role) const;
@@ -124,6 +130,10 @@ private:
     void RunLevelPreview();
     void NewFlyingObject();
     void CheckComboKill();
+    // After the results: the next level, then an offer, the menu or play.
+    void LeadOn();
+    void MaybeShowHostageHint();
+    void HideHostageHint();
     void ShowResults(bool win);
     void ShowUi(sw::GameObject* go) const;
     void SetMenuNextLabel(const char* text);
@@ -160,6 +170,11 @@ private:
     // line naming the level PLAY starts ("Training Pit 3/5").
     sw::Ref<sw::Text> _menuNextLabel;
     sw::Ref<sw::Text> _menuLevelLabel;
+    // Shown when the campaign's last level is won, with the stars of the whole campaign.
+    sw::Ref<sw::GameObject> _campaignCompleteUIObject;
+    sw::Ref<sw::Text> _campaignStarsLabel;
+    // Shown for a few seconds at the first aim of the first level with a hostage.
+    sw::Ref<sw::GameObject> _hostageHintUIObject;
 
     // ---- run time ----
     mutable sw::Ref<CameraHandler> _cameraHandler;
@@ -178,6 +193,7 @@ private:
     sw::Ref<sw::GameObject> _playArea;
     bool _tutorialEnabled = false;
     bool _lastResultWon = false;
+    bool _hostageHintChecked = false;
     // The level whose preview ran last: starting it again skips the preview.
     const LevelAsset* _previewedLevel = nullptr;
     bool _enableDragLineGraphics = true;

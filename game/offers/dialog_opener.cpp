@@ -2,6 +2,7 @@
 
 #include "game/equipment/equipment_manager.h"
 #include "game/flow/game_controller.h"
+#include "game/flow/pause_panel.h"
 #include "game/offers/extra_level_offer_dialog.h"
 #include "game/offers/rv_offer_manager.h"
 #include "game/offers/upgrade_offering.h"
@@ -11,7 +12,7 @@
 namespace game {
 
 namespace {
-constexpr std::string_view kNames[] = {"offer_equipment", "offer_boss", "levels", "equipment"};
+constexpr std::string_view kNames[] = {"offer_equipment", "offer_boss", "levels", "equipment", "pause", "campaign_complete"};
 
 bool Missing(std::string_view what) {
     sw::Log::Error("--open-dialog: the scene has no " + std::string(what));
@@ -25,7 +26,7 @@ bool DialogOpener::Known(std::string_view name) {
     return false;
 }
 
-const char* DialogOpener::Names() { return "offer_equipment, offer_boss, levels, equipment"; }
+const char* DialogOpener::Names() { return "offer_equipment, offer_boss, levels, equipment, pause, campaign_complete"; }
 
 bool DialogOpener::Open(sw::World& world, std::string_view name) {
     RVOfferManager* offers = RVOfferManager::Instance();
@@ -59,6 +60,18 @@ bool DialogOpener::Open(sw::World& world, std::string_view name) {
         dialog->Open();
         return true;
     }
+    if (name == "campaign_complete") {
+        GameController* gc = GameController::Instance();
+        if (!gc) return Missing("match");
+        gc->ChangeState(GameState::PostResults);
+        return gc->ShowCampaignComplete() || Missing("campaign-complete panel");
+    }
+    if (name == "pause") {
+        PausePanel* pause = world.FindObjectOfType<PausePanel>(true);
+        if (!pause) return Missing("pause panel");
+        pause->Pause();
+        return pause->IsPaused();
+    }
     if (name == "equipment") {
         UIEquipmentDialog* dialog = world.FindObjectOfType<UIEquipmentDialog>(true);
         if (!dialog) return Missing("equipment dialog");
@@ -71,7 +84,9 @@ bool DialogOpener::Open(sw::World& world, std::string_view name) {
 
 void DialogOpener::AfterUpdate(float, float) {
     if (done_) return;
-    if (GameController::CurrentState != GameState::Menu) {
+    // The pause panel belongs to a level: it opens once the first throw is in hand.
+    const GameState waitFor = name_ == "pause" ? GameState::Prepare : GameState::Menu;
+    if (GameController::CurrentState != waitFor) {
         menuFrames_ = 0;
         return;
     }

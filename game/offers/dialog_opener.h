@@ -5,7 +5,9 @@
 //
 // Names: "offer_equipment" (the next weapon tier on the panel beside the
 // gladiator), "offer_boss" (the first boss level of the offer list),
-// "levels" (the level select dialog) and "equipment" (the equipment dialog).
+// "levels" (the level select dialog), "equipment" (the equipment dialog) and
+// "pause" (the pause panel, once the first throw of a level is in hand) and
+// "campaign_complete" (the panel after the campaign's last level).
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 #include "game/offers/upgrade_offering.h"
 
+#include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/tween/shortcuts.h"
 #include "game/equipment/equipment_asset.h"
@@ -89,12 +90,16 @@ void UpgradeOffering::PlayClip(const sw::AnimationClip* clip) {
 
 void UpgradeOffering::Show(const EquipmentAsset* asset) {
     _asset = asset;
+    _showing = true;
+    _watching = false;
+    _rewardEarned = false;
     std::string caption;
     if (asset && asset->Type() == EquipmentType::Weapon) caption = "NEW WEAPON";
     if (asset && asset->Type() == EquipmentType::Helmet) caption = "NEW HELMET";
     SetText(_acceptButtonText, caption);
     SetText(_acceptButtonText2, caption);
-    SetText(_statsLabel, asset ? BonusText(*asset) : std::string());
+    // The offer names the item it gives and what it adds.
+    SetText(_statsLabel, asset ? asset->Title() + " " + BonusText(*asset) : std::string());
     SetActive(AcceptButton(), true);
     SetActive(ClaimButton(), false);
     SetActive(_declineButton.Get(), true);
@@ -137,13 +142,18 @@ void UpgradeOffering::Accept() {
         return;
     }
     sw::Ref<UpgradeOffering> self(this);
+    _watching = true;
     ads->ShowRewarded([self](bool earned) {
         UpgradeOffering* o = self.Get();
-        if (!o || !earned) return;
+        if (!o) return;
+        o->_watching = false;
+        if (!earned) return;
+        o->_rewardEarned = true;
         SetText(o->_offerText, o->_claimMessage);
         SetActive(o->AcceptButton(), false);
         SetActive(o->ClaimButton(), true);
-        SetActive(o->_declineButton.Get(), true);
+        // Earned is earned: no way out that throws the item away.
+        SetActive(o->_declineButton.Get(), false);
     });
 }
 
@@ -167,15 +177,29 @@ void UpgradeOffering::DropVisual() {
 void UpgradeOffering::StopAnimation() {
     DropVisual();
     _clickedOnce = false;
+    _showing = false;
     sw::DOKill(transform());
     transform()->set_localScale(sw::Vector3(0.0f));
     if (sw::ParticleSystem* ps = _particleSystem.Get()) ps->gameObject()->SetActive(false);
     ContinueMatch();
 }
 
-void UpgradeOffering::Decline() { Close(); }
+void UpgradeOffering::Decline() {
+    if (_rewardEarned) {
+        Claim();
+        return;
+    }
+    Close();
+}
+
+void UpgradeOffering::Update() {
+    // The back key (Escape on a desktop) answers the offer as "No, thanks"
+    // does; a video on top has the key to itself.
+    if (_showing && !_watching && !_clickedOnce && sw::Input::GetKeyDown(sw::Key::Escape)) Decline();
+}
 
 void UpgradeOffering::Close() {
+    _showing = false;
     sw::Transform* t = transform();
     sw::DOKill(t);
     sw::Ref<UpgradeOffering> self(this);

@@ -42,11 +42,18 @@ public:
     // Run time.
     sw::Ref<sw::GameObject> _offerVisual;
     bool _clickedOnce = false;
+    // The panel is up (from Show until it has closed or been claimed).
+    bool _showing = false;
+    // A video is playing for this offer; its reward is owed once earned.
+    bool _watching = false;
+    bool _rewardEarned = false;
     const EquipmentAsset* _asset = nullptr;
 
     void Show(const EquipmentAsset* asset);
     void Accept();
     void Claim();
+    // "No, thanks", or the back key: closes the offer, unless its video was
+    // watched to the reward: what the player earned is then granted.
     void Decline();
     void SetIdleAnimation();
     void StopAnimation();
@@ -57,6 +64,7 @@ public:
     static std::string BonusText(const EquipmentAsset& asset);
 
     void Start() override;
+    void Update() override;
     void OnDestroy() override;
     void OnAnimationEvent(const sw::AnimationEvent& e) override;
     void Reflect(sw::Reflector& r) override;

@@ -73,6 +73,9 @@ void UIEquipListItem::Refresh() {
 
 void UIEquipListItem::Equip() {
     if (EquipmentManager* em = EquipmentManager::Instance()) em->Equip(_asset);
+    // A tap names the item, and for a locked one how it is won.
+    if (UIEquipmentDialog* dialog = gameObject()->GetComponentInParent<UIEquipmentDialog>())
+        dialog->ShowItemInfo(_asset);
 }
 
 void UIEquipListItem::OnEquipped(const EquipmentAsset* eq) {
@@ -143,6 +146,25 @@ void UIEquipmentDialog::Reflect(sw::Reflector& r) {
     r("_statLbl", _statLbl);
     r("_previewHolders", _previewHolders);
     r("_previewPictures", _previewPictures);
+    r("_infoLbl", _infoLbl);
+}
+
+std::string UIEquipmentDialog::ItemInfo(const EquipmentAsset& asset, bool unlocked) {
+    if (unlocked)
+        return asset.Title() + ": " +
+               (asset.StatBonus() > 0 ? "+" + std::to_string(asset.StatBonus()) + " " + asset.StatBonusTypeAsText()
+                                      : std::string("no bonus"));
+    // Armour comes with the character's level-ups; weapons and helmets are
+    // the offers' rewards.
+    const char* how = asset.Type() == EquipmentType::Armor ? "comes with a character level-up"
+                                                           : "won with a video when offered between levels";
+    return asset.Title() + ": " + how;
+}
+
+void UIEquipmentDialog::ShowItemInfo(const EquipmentAsset* asset) {
+    sw::Text* label = _infoLbl.Get();
+    const EquipmentManager* em = EquipmentManager::Instance();
+    if (label && asset) label->text = ItemInfo(*asset, em && em->IsUnlocked(asset));
 }
 
 std::string UIEquipmentDialog::BonusLine(const EquipmentAsset& asset) {

@@ -66,8 +66,15 @@ public:
 
     void UpdateUI();
     void UpdateEquippedPreview(const EquipmentAsset* asset);
+    // The line under the previews naming the tapped item: what it gives when
+    // owned, how it is won when locked.
+    sw::Ref<sw::Text> _infoLbl;
+
     // "No bonus", or "+20 <color=black>Coins</color>".
     static std::string BonusLine(const EquipmentAsset& asset);
+    // "Iron Helm: +20 Coins", or "Iron Helm: won with a video when offered between levels".
+    static std::string ItemInfo(const EquipmentAsset& asset, bool unlocked);
+    void ShowItemInfo(const EquipmentAsset* asset);
 
     void Start() override;
     void OnEnable() override;

@@ -21,6 +21,9 @@ class TargetCharacterBase;
 // (it is also GameController::CurrentState).
 struct MatchPhase {
     static inline GameState Current = GameState::Menu;
+    // Pause panels open; while any is, the level takes no pointer input.
+    static inline int pausedCount = 0;
+    static bool Paused() { return pausedCount > 0; }
 };
 
 class IMatch {

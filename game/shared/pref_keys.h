@@ -22,8 +22,10 @@ inline constexpr std::string_view kShouldShowGdprOnStartup = "SHOULD_SHOW_GDPR_O
 inline constexpr std::string_view kIsSfxEnabled = "IsSFXEnabled";
 inline constexpr std::string_view kIsMusicAndAmbientEnabled = "IsMusicAndAmbientEnabled";
 inline constexpr std::string_view kTutorial = "tutorial";
+// 1 once the hostage hint has been shown.
+inline constexpr std::string_view kHostageHint = "hostageHint";
 
-inline constexpr std::array<std::string_view, 14> kFixed = {
+inline constexpr std::array<std::string_view, 15> kFixed = {
     kPlayerLevel,
     kPlayerExp,
     kPlayerCoins,
@@ -38,6 +40,7 @@ inline constexpr std::array<std::string_view, 14> kFixed = {
     kIsSfxEnabled,
     kIsMusicAndAmbientEnabled,
     kTutorial,
+    kHostageHint,
 };
 
 // "unlocked_" + item id, "equipped_" + item id.

@@ -42,6 +42,7 @@ public:
     bool IsAlive() const override { return _isAlive; }
     void SetIsAlive(bool v) { _isAlive = v; }
     bool IsPlayer() const { return _isPlayer; }
+    bool IsPlayersOwn() const override { return _isPlayer; }
     bool IsTiger() const { return _isTiger; }
     RagdollController* Ragdoll() const;
     game::Shield* GetShield() const;

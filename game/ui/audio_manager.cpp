@@ -162,7 +162,9 @@ void AudioManager::TogglePitchShift(bool enable, float /*pitchValue*/) {
 
 // ---------------------------------------------------------------- UIAudioToggle
 
-void UIAudioToggle::Start() {
+void UIAudioToggle::Start() { ShowStored(); }
+
+void UIAudioToggle::ShowStored() {
     const bool stored = _audioType == AudioType::SFX ? StoredOn(PrefKeys::kIsSfxEnabled)
                                                      : StoredOn(PrefKeys::kIsMusicAndAmbientEnabled);
     UIToggle::SetToggle(stored);

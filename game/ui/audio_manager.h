@@ -79,6 +79,7 @@ public:
     void SetToggle(bool setToOn) override;
     // Shows the stored setting (the channel itself is left alone).
     void Start() override;
+    void ShowStored();
     void Reflect(sw::Reflector& r) override;
 };
 

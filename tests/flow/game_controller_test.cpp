@@ -294,7 +294,7 @@ namespace play {
 namespace {
 
 TEST(KillCombo, NineOrMoreKillsAreARampageAndNoKillScoresNothing) {
-    EXPECT_STREQ(game::GameController::ComboName(3), "TRIPPLE KILL");
+    EXPECT_STREQ(game::GameController::ComboName(3), "TRIPLE KILL");
     EXPECT_EQ(game::GameController::ComboPoints(8), 120);
     for (int kills : {9, 10, 25}) {
         EXPECT_STREQ(game::GameController::ComboName(kills), "RAMPAGE");

@@ -35,6 +35,7 @@ OffersTest::OffersTest() {
     sw::RegisterAnimationComponents();
     world().AddSystem<sw::ServicesSystem>();
     world().AddSystem<sw::AnimationSystem>();
+    input = world().AddSystem<sw::InputSystem>();
     network.Reset();
     network.behaviour.initLatency = 0.05f;
     network.behaviour.loadLatency = 0.05f;

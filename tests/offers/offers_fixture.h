@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/input.h"
 #include "engine/services/ad_network.h"
 #include "game/equipment/equipment_manager.h"
 #include "game/offers/extra_level_offer_dialog.h"
@@ -36,6 +37,7 @@ protected:
     }
 
     sw::AdNetwork& network = sw::AdNetwork::Shared();
+    sw::InputSystem* input = nullptr;  // the back key
     DialogManager* dialogs = nullptr;
     DovirAdManager* ads = nullptr;
     UpgradeOffering* panel = nullptr;

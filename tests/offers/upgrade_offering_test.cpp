@@ -28,15 +28,15 @@ TEST_F(UpgradeOfferingTest, ShowingAnItemSetsCaptionsAndBonusThenPlacesAStillMod
         const char* caption;
         const char* bonus;
         bool helmet;
-    } cases[] = {{"w1", "NEW WEAPON", "+150 <color=black>Speed</color>", false},
-                 {"h1", "NEW HELMET", "+20 <color=black>Coins</color>", true}};
+    } cases[] = {{"w1", "NEW WEAPON", " +150 <color=black>Speed</color>", false},
+                 {"h1", "NEW HELMET", " +20 <color=black>Coins</color>", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         log.Clear();
         panel->Show(Item(c.id));
         EXPECT_EQ(panel->_acceptButtonText->text, c.caption);
         EXPECT_EQ(panel->_acceptButtonText2->text, c.caption);
-        EXPECT_EQ(panel->_statsLabel->text, c.bonus);
+        EXPECT_EQ(panel->_statsLabel->text, Item(c.id)->Title() + c.bonus);  // names what it gives
         EXPECT_EQ(panel->_offerText->text, panel->_offerMessage);
         EXPECT_TRUE(Shown(panel->_acceptButtonText));
         EXPECT_FALSE(Shown(panel->_claimButtonText));
@@ -80,7 +80,7 @@ TEST_F(UpgradeOfferingTest, AVideoThatEarnsNothingLeavesTheOfferOpenAndAWatchedO
     EXPECT_EQ(panel->_offerText->text, panel->_claimMessage);
     EXPECT_FALSE(Shown(panel->_acceptButtonText));
     EXPECT_TRUE(Shown(panel->_claimButtonText));
-    EXPECT_TRUE(panel->_declineButton->activeSelf());
+    EXPECT_FALSE(panel->_declineButton->activeSelf());  // earned: no way to throw it away
     EXPECT_FALSE(EquipmentManager::Instance()->IsUnlocked(Item("w1")));  // nothing until claimed
 }
 
@@ -109,16 +109,28 @@ TEST_F(UpgradeOfferingTest, ClaimingTwiceUnlocksOnceAndReportsOneUpgradeThenStop
     EquipmentEvents::Unlocked.Unsubscribe(token);
 }
 
-TEST_F(UpgradeOfferingTest, DecliningAfterAWatchedVideoGivesNothing) {
+// A video watched to its reward always pays: declining then (or the back
+// key) grants the item as a claim does. Before any video the back key is a
+// plain "No, thanks".
+TEST_F(UpgradeOfferingTest, AWatchedVideoAlwaysGrantsItsRewardAndTheBackKeyAnswersTheOffer) {
     panel->Show(Item("h1"));
     StepSeconds(0.25f);
     panel->Accept();
     PlayVideo(true);
     panel->Decline();
+    EXPECT_TRUE(EquipmentManager::Instance()->IsUnlocked(Item("h1")));
+    EXPECT_TRUE(EquipmentManager::Instance()->IsEquipped(Item("h1")));
+    StepSeconds(1.4f);  // the claim clip ends the offer
+    EXPECT_FLOAT_EQ(panel->transform()->localScale().x, 0.0f);
+
+    panel->Show(Item("w1"));
     StepSeconds(0.25f);
-    EXPECT_FALSE(EquipmentManager::Instance()->IsUnlocked(Item("h1")));
-    EXPECT_EQ(Events("upgradeWeapon"), 0);
-    EXPECT_EQ(helmetHolder->childCount(), 0);
+    input->SetKey(sw::Key::Escape, true);
+    Step(1);
+    input->SetKey(sw::Key::Escape, false);
+    StepSeconds(0.25f);
+    EXPECT_FLOAT_EQ(panel->transform()->localScale().x, 0.0f);
+    EXPECT_FALSE(EquipmentManager::Instance()->IsUnlocked(Item("w1")));
 }
 
 TEST_F(UpgradeOfferingTest, TheBossOfferStartsTheLevelOnlyForAWatchedVideo) {

@@ -202,7 +202,7 @@ TEST_F(ScoreTest, CoinEntriesNeedAValueAndExperienceEntriesDoNot) {
 TEST_F(ScoreTest, ClearScoreResumesWithAnEmptyMeter) {
     Play("la3", {Score("KILL", 50)});
     score->AddScore(Score("DOUBLE KILL", 60));
-    score->AddScore(Score("TRIPPLE KILL", 70));
+    score->AddScore(Score("TRIPLE KILL", 70));
     ASSERT_TRUE(StepUntil([&] { return score->ScoreQueue().size() == 1; }));
     score->ToResult(true);
     EXPECT_TRUE(score->InResult());

@@ -10,6 +10,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderers.h"
 #include "engine/ui/ui.h"
+#include "game/autoplay/autoplay_player.h"
 #include "game/flight/flying_object.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/game_level.h"
@@ -154,6 +155,31 @@ TEST_F(ShippedPlay, AStraightTapOnLevelOneKillsItsFirstTarget) {
     EXPECT_EQ(Match()->Attempts(), 3);
 }
 
+// The first level with a hostage says, once, what a hostage is.
+TEST_F(ShippedPlay, HostagesAreIntroducedByAShortHintTheFirstTimeTheyAppear) {
+    SkipTutorial();
+    Boot("training_3");  // no hostage here
+    sw::GameObject* hint = Find("UI/HostageHint");
+    ASSERT_NE(hint, nullptr);
+    ASSERT_TRUE(Click("UI/Title/PlayButton"));
+    ASSERT_TRUE(StepUntilState(GameState::Prepare));
+    Step(2);
+    EXPECT_FALSE(hint->activeInHierarchy());
+
+    ASSERT_NO_FATAL_FAILURE(PlayFromMenu("training_4"));
+    ASSERT_TRUE(StepUntilState(GameState::Prepare));
+    Step(2);
+    EXPECT_TRUE(hint->activeInHierarchy());
+    EXPECT_EQ(store.GetInt("hostageHint"), 1);
+    StepSeconds(game::GameController::kHostageHintSeconds + 0.1);
+    EXPECT_FALSE(hint->activeInHierarchy());
+
+    ASSERT_TRUE(Click("UI/Restart"));
+    ASSERT_TRUE(StepUntilState(GameState::Prepare, 1.0));
+    Step(2);
+    EXPECT_FALSE(hint->activeInHierarchy()) << "once is enough";
+}
+
 // Level 2 lost after one kill: no stars saved, level 3 still locked, and the
 // menu offers level 2 again as a retry.
 TEST_F(ShippedPlay, ALossSavesNoStarsUnlocksNothingAndTheMenuOffersARetry) {
@@ -289,6 +315,73 @@ TEST_P(ShippedTutorial, HoldsTheWeaponUntilANewPressWhileTheFingerSlides) {
 }
 INSTANTIATE_TEST_SUITE_P(Finger, ShippedTutorial, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "HeldFromTheLaunch" : "Lifted"; });
+
+// The back key during a level stops the clock under the pause panel; the
+// panel resumes, restarts or leaves; losing the window pauses too.
+TEST_F(ShippedPlay, TheBackKeyAndALostWindowPauseALevel) {
+    SkipTutorial();
+    Boot();
+    const auto back = [&] {
+        input->SetKey(sw::Key::Escape, true);
+        Step(1);
+        input->SetKey(sw::Key::Escape, false);
+        Step(1);
+    };
+    back();  // in the menu: nothing to pause
+    sw::GameObject* panel = Find("Pause/Panel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->activeInHierarchy());
+
+    ASSERT_TRUE(Click("UI/Title/PlayButton"));
+    Throw();
+    StepSeconds(0.1);
+    back();
+    EXPECT_TRUE(panel->activeInHierarchy());
+    game::FlyingObject* weapon = Match()->CurrentFlyingObject();
+    const sw::Vector3 at = weapon->transform()->position();
+    StepSeconds(1.0);
+    EXPECT_EQ(weapon->transform()->position(), at) << "the level stands still";
+    back();
+    EXPECT_FALSE(panel->activeInHierarchy());
+    ASSERT_TRUE(StepUntilState(GameState::Results));
+
+    ASSERT_TRUE(StepUntil([&] { return Click("UI/Results/Next"); }, 8.0));
+    // The first win brings an equipment offer: the back key declines it, and level 2 starts.
+    ASSERT_TRUE(StepUntil([&] { return log.Contains("Opening Offering Modal"); }, 2.0));
+    StepSeconds(0.5);
+    back();
+    ASSERT_TRUE(StepUntilState(GameState::Prepare, 8.0));
+    world().ApplicationPause(true);
+    world().ApplicationPause(false);
+    Step(1);
+    EXPECT_TRUE(panel->activeInHierarchy()) << "the panel waits for the returning player";
+    ASSERT_TRUE(Click("Pause/Panel/Restart"));
+    EXPECT_FALSE(panel->activeInHierarchy());
+    EXPECT_TRUE(StepUntilState(GameState::Prepare, 1.0));
+    EXPECT_EQ(Levels()->GetCurrentLevelAsset()->Id(), "training_2");
+    back();
+    ASSERT_TRUE(Click("Pause/Panel/Menu"));
+    EXPECT_EQ(State(), GameState::Menu);
+    EXPECT_GT(sw::Time.timeScale, 0.0f);
+}
+
+// Winning the campaign's last level shows the campaign-complete panel with
+// the campaign's stars before the campaign starts over (the built-in player
+// plays the level and presses what a person would).
+TEST_F(ShippedPlay, TheLastLevelWonShowsTheCampaignCompleteScreenThenStartsOver) {
+    SkipTutorial();
+    Boot("emperor_5");
+    auto* bot = world().AddSystem<game::AutoplayPlayer>(world(), 1);
+    sw::GameObject* panel = Find("UI/CampaignComplete");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return panel->activeInHierarchy(); }, 240.0)) << "the bot never won emperor_5";
+    ASSERT_FALSE(bot->results().empty());
+    EXPECT_TRUE(bot->results().back().won);
+    EXPECT_EQ(Levels()->GetCurrentLevelAsset()->Id(), "emperor_5");  // nothing started under the panel
+    EXPECT_EQ(Label("UI/CampaignComplete/Stars/Count"), std::to_string(SavedStars("emperor_5")) + "/60");
+    ASSERT_TRUE(StepUntil([&] { return !panel->activeInHierarchy(); }, 5.0));
+    EXPECT_EQ(Levels()->GetCurrentLevelAsset()->Id(), "training_1");
+}
 
 // The screen rectangle around every mesh under `root` (but not under `skip`)
 // as `cam` sees it, in viewport units.

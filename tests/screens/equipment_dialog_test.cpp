@@ -85,6 +85,23 @@ TEST_F(EquipmentDialogTest, TappingALockedCellChangesNothingAndPlaysNoSound) {
     EXPECT_FLOAT_EQ(Cell("w2")->_icon->transform()->localScale().x, 1.0f);
 }
 
+// A tap names the item: what it gives when owned, how it is won when locked.
+TEST_F(EquipmentDialogTest, ATappedCellNamesItsItemAndHowALockedOneIsWon) {
+    Open();
+    const auto info = [&](const char* id) {
+        Cell(id)->gameObject()->GetComponent<sw::Button>()->Press();
+        Step();
+        return dialog->_infoLbl->text;
+    };
+    const auto title = [&](const char* id) { return Asset<EquipmentAsset>(id)->Title(); };
+    EXPECT_EQ(info("w2"), title("w2") + ": won with a video when offered between levels");
+    EXPECT_EQ(info("h2"), title("h2") + ": won with a video when offered between levels");
+    EXPECT_EQ(info("a1"), title("a1") + ": comes with a character level-up");
+    EXPECT_EQ(info("w0"), title("w0") + ": no bonus");
+    EquipmentManager::Instance()->Unlock(Asset<EquipmentAsset>("h1"), false);
+    EXPECT_EQ(info("h1"), title("h1") + ": +20 Coins");
+}
+
 TEST_F(EquipmentDialogTest, EquippingAHelmetPunchesOnlyItsCellAndReplacesOnlyTheHelmetPreviewAndLine) {
     Open();
     EquipmentManager* em = EquipmentManager::Instance();
