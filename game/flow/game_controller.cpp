@@ -267,6 +267,10 @@ void GameController::ChangeState(GameState state) {
     for (const auto& ui : _uiObjects)
         if (sw::GameObject* go = ui.Get()) go->SetActive(false);
     if (IMissMarkers* fails = Link<IMissMarkers>::Get()) fails->HideFails();
+    // Leaving the results: whatever of the reward the panel had not shown yet
+    // (or a scene without the panel) shows now.
+    if (state != GameState::Results)
+        if (PlayerCharacter* pc = PlayerCharacter::INSTANCE()) pc->ShowResultArrived();
 
     switch (state) {
         case GameState::Menu:
