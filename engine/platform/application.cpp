@@ -73,10 +73,11 @@ int RunHeadless(World& world, const AppOptions& o, const AppHooks& hooks) {
     AppOptions opts = o;
     if (opts.seconds < 0.0 && !hooks.shouldStop) opts.seconds = 1.0;
     bool first = true;
+    const bool keepTimings = !o.reportPath.empty();  // only a report reads them
     while (!TimeUp(opts)) {
         const auto t0 = Clock::now();
         world.Frame(world.headlessDelta);
-        report.AddFrame(Seconds(Clock::now() - t0), 0.0, 0, 0);
+        if (keepTimings) report.AddFrame(Seconds(Clock::now() - t0), 0.0, 0, 0);
         if (first && hooks.firstFrameShown) hooks.firstFrameShown();
         first = false;
         if (hooks.shouldStop && hooks.shouldStop()) break;
@@ -315,9 +316,10 @@ int RunWithGl(World& world, const AppOptions& o, const AppHooks& hooks) {
         const double gpuWait = render->stats().gpuWaitSeconds;
         const double driverDraw = render->stats().driverDrawSeconds;
         const double renderCpu = std::max(0.0, render->lastRenderSeconds() - gpuWait - driverDraw);
-        report.AddFrame(std::max(0.0, Seconds(t1 - t0) - render->lastRenderSeconds()), renderCpu,
-                        render->stats().drawCalls, render->stats().triangles, gpuWait + Seconds(t2 - t1b),
-                        driverDraw);
+        if (!o.reportPath.empty())  // only a report reads them
+            report.AddFrame(std::max(0.0, Seconds(t1 - t0) - render->lastRenderSeconds()), renderCpu,
+                            render->stats().drawCalls, render->stats().triangles, gpuWait + Seconds(t2 - t1b),
+                            driverDraw);
         if (!firstShown && hooks.firstFrameShown) hooks.firstFrameShown();
         firstShown = true;
         if (screenshotDone) break;

@@ -10,24 +10,23 @@
 namespace sw {
 
 RunReport::RunReport() : run_(nlohmann::ordered_json::object()), sections_(nlohmann::ordered_json::object()) {
-    simulation_.reserve(4096);
-    render_.reserve(4096);
-    gpuWait_.reserve(4096);
-    driverDraw_.reserve(4096);
-    total_.reserve(4096);
-    drawCalls_.reserve(4096);
-    triangles_.reserve(4096);
+    frames_.reserve(4096);
 }
 
 void RunReport::AddFrame(double simulationSeconds, double renderSeconds, int drawCalls, int triangles,
                          double gpuWaitSeconds, double driverDrawSeconds) {
-    simulation_.push_back(simulationSeconds);
-    render_.push_back(renderSeconds);
-    gpuWait_.push_back(gpuWaitSeconds);
-    driverDraw_.push_back(driverDrawSeconds);
-    total_.push_back(simulationSeconds + renderSeconds);
-    drawCalls_.push_back(drawCalls);
-    triangles_.push_back(triangles);
+    if (frameCount_++ % stride_ != 0) return;
+    if (frames_.size() == kMaxKeptFrames) {
+        // Full: keep every other frame kept so far, and from now on every
+        // frame of the doubled stride.
+        for (size_t i = 0; i < frames_.size() / 2; ++i) frames_[i] = frames_[2 * i];
+        frames_.resize(frames_.size() / 2);
+        stride_ *= 2;
+        if ((frameCount_ - 1) % stride_ != 0) return;
+    }
+    frames_.push_back({static_cast<float>(simulationSeconds), static_cast<float>(renderSeconds),
+                       static_cast<float>(gpuWaitSeconds), static_cast<float>(driverDrawSeconds), drawCalls,
+                       triangles});
 }
 
 void RunReport::SetRunInfo(const std::string& key, nlohmann::ordered_json value) { run_[key] = std::move(value); }
@@ -52,14 +51,26 @@ RunReport::Summary RunReport::Summarise(std::vector<double> v) {
 
 nlohmann::ordered_json RunReport::Timings(size_t begin, size_t end) const {
     using nlohmann::ordered_json;
-    end = std::min(end, simulation_.size());
+    end = std::min(end, frameCount_);
     begin = std::min(begin, end);
-    auto slice = [&](const std::vector<double>& v) {
-        return std::vector<double>(v.begin() + static_cast<std::ptrdiff_t>(begin),
-                                   v.begin() + static_cast<std::ptrdiff_t>(end));
+    // The kept frames of [begin, end): frame f is kept at f / stride when f is a multiple of it.
+    const size_t first = std::min(frames_.size(), (begin + stride_ - 1) / stride_);
+    const size_t last = std::min(frames_.size(), (end + stride_ - 1) / stride_);
+    auto slice = [&](double (*field)(const Frame&)) {
+        std::vector<double> v;
+        v.reserve(last - first);
+        for (size_t i = first; i < last; ++i) v.push_back(field(frames_[i]));
+        return v;
     };
+    const auto total = slice([](const Frame& f) { return double(f.simulation) + double(f.render); });
+    const auto simulation = slice([](const Frame& f) { return double(f.simulation); });
+    const auto render = slice([](const Frame& f) { return double(f.render); });
+    const auto driverDraw = slice([](const Frame& f) { return double(f.driverDraw); });
+    const auto gpuWait = slice([](const Frame& f) { return double(f.gpuWait); });
+    const auto drawCalls = slice([](const Frame& f) { return double(f.drawCalls); });
+    const auto triangles = slice([](const Frame& f) { return double(f.triangles); });
     auto ms = [&](const std::vector<double>& v) {
-        Summary s = Summarise(slice(v));
+        Summary s = Summarise(v);
         auto r3 = [](double x) { return std::round(x * 1e6) / 1e3; };  // seconds -> ms, 3 decimals
         ordered_json j;
         j["median"] = r3(s.median);
@@ -70,7 +81,7 @@ nlohmann::ordered_json RunReport::Timings(size_t begin, size_t end) const {
         return j;
     };
     auto count = [&](const std::vector<double>& v) {
-        Summary s = Summarise(slice(v));
+        Summary s = Summarise(v);
         ordered_json j;
         j["median"] = s.median;
         j["p95"] = s.p95;
@@ -81,20 +92,20 @@ nlohmann::ordered_json RunReport::Timings(size_t begin, size_t end) const {
     };
     ordered_json t;
     t["frames"] = end - begin;
-    t["frameMs"] = ms(total_);
-    t["simulationMs"] = ms(simulation_);
-    t["renderMs"] = ms(render_);
-    t["driverDrawMs"] = ms(driverDraw_);
-    t["gpuWaitMs"] = ms(gpuWait_);
-    t["drawCallsPerFrame"] = count(drawCalls_);
-    t["trianglesPerFrame"] = count(triangles_);
+    t["frameMs"] = ms(total);
+    t["simulationMs"] = ms(simulation);
+    t["renderMs"] = ms(render);
+    t["driverDrawMs"] = ms(driverDraw);
+    t["gpuWaitMs"] = ms(gpuWait);
+    t["drawCallsPerFrame"] = count(drawCalls);
+    t["trianglesPerFrame"] = count(triangles);
     return t;
 }
 
 nlohmann::ordered_json RunReport::ToJson() const {
     nlohmann::ordered_json j;
     j["run"] = run_;
-    j["timings"] = Timings(0, simulation_.size());
+    j["timings"] = Timings(0, frameCount_);
     for (auto it = sections_.begin(); it != sections_.end(); ++it) j[it.key()] = it.value();
     return j;
 }

@@ -24,7 +24,14 @@ public:
     void SetRunInfo(const std::string& key, nlohmann::ordered_json value);
     nlohmann::ordered_json& section(const std::string& name);
 
-    size_t frameCount() const { return simulation_.size(); }
+    // Frames added, kept or not.
+    size_t frameCount() const { return frameCount_; }
+    // Memory stays bounded however long a run lasts: up to kMaxKeptFrames
+    // frames are kept; when that fills, every other frame is dropped and from
+    // then on only every 2nd (4th, ...) frame is kept, so the summaries come
+    // from an even sample of the whole run (about 6 MiB at most).
+    static constexpr size_t kMaxKeptFrames = size_t{1} << 18;
+    size_t keptFrames() const { return frames_.size(); }
     nlohmann::ordered_json ToJson() const;
     // The timing series of frames [begin, end) (clamped to the frames recorded),
     // shaped like ToJson()'s "timings"; e.g. one level of a run.
@@ -39,8 +46,13 @@ public:
     static Summary Summarise(std::vector<double> values);
 
 private:
-    std::vector<double> simulation_, render_, gpuWait_, driverDraw_, total_;
-    std::vector<double> drawCalls_, triangles_;
+    struct Frame {
+        float simulation, render, gpuWait, driverDraw;
+        int drawCalls, triangles;
+    };
+    std::vector<Frame> frames_;
+    size_t frameCount_ = 0;
+    size_t stride_ = 1;  // every stride-th frame is kept
     nlohmann::ordered_json run_;
     nlohmann::ordered_json sections_;
 };

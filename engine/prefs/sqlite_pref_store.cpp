@@ -205,7 +205,9 @@ struct SqlitePrefStore::Impl {
         std::fclose(f);
         if (readError) return Fail(SQLITE_IOERR, "cannot read the file", reason);
         if (got < sizeof header || std::memcmp(header, "SQLite format 3", sizeof header) != 0)
-            return Fail(SQLITE_NOTADB, "not a database (" + std::to_string(size) + " bytes without the SQLite header)",
+            return Fail(SQLITE_NOTADB,
+                        "not a database (" + std::to_string(size) + (size == 1 ? " byte" : " bytes") +
+                            " without the SQLite header)",
                         reason);
         return OpenResult::Ok;
     }

@@ -307,6 +307,10 @@ void GameController::ChangeState(GameState state) {
         else
             fails->HideFails();
     }
+    // Leaving the results: whatever of the reward the panel had not shown yet
+    // (or a scene without the panel) shows now.
+    if (state != GameState::Results)
+        if (PlayerCharacter* pc = PlayerCharacter::INSTANCE()) pc->ShowResultArrived();
 
     switch (state) {
         case GameState::Menu:

@@ -13,7 +13,9 @@
 #include "game/flow/camera_handler.h"
 #include "game/flow/game_controller.h"
 #include "game/progress/level_manager.h"
+#include "game/progress/player_character.h"
 #include "game/progress/score_manager.h"
+#include "game/shared/player_prefs.h"
 #include "tests/play/play_harness.h"
 
 namespace play {
@@ -148,6 +150,24 @@ TEST_F(MatchPlay, TheMetersMarksAreTheStarCount) {
         EXPECT_EQ(Score()->WonStarCount(), c.stars);
         EXPECT_EQ(game::LevelManager::Instance()->GetCurrentLevelAsset()->CollectedStars(), c.stars);
     }
+}
+
+// The reward is the player's, and saved, the moment the result is decided;
+// the labels catch up when the results are left (here without a panel).
+TEST_F(MatchPlay, AWinsRewardIsSavedWithItsResultAndShownOnceTheResultsAreLeft) {
+    StartGame(GameOptions::Level("one_target"));
+    LaunchByTap();
+    ASSERT_TRUE(StepUntilState(GameState::Results));
+    const game::PlayerCharacter* player = game::PlayerCharacter::INSTANCE();
+    ASSERT_NE(player, nullptr);
+    EXPECT_GE(player->PlayerCoins(), 30);  // a first clear pays at least its 30
+    EXPECT_GE(player->PlayerExp() + player->PlayerLevel(), 401);
+    EXPECT_EQ(game::PlayerPrefs::GetInt("playerCoins"), player->PlayerCoins());
+    EXPECT_EQ(game::PlayerPrefs::GetInt("playerExp"), player->PlayerExp());
+    EXPECT_EQ(player->CoinsOnDisplay(), 0);
+    Match()->ConfirmResults();
+    EXPECT_EQ(player->CoinsOnDisplay(), player->PlayerCoins());
+    EXPECT_EQ(player->LevelOnDisplay(), player->PlayerLevel());
 }
 
 TEST_F(MatchPlay, LeavingThePlayAreaIsAMiss) {

@@ -85,5 +85,26 @@ TEST(RunReport, GpuWaitIsApartAndRangesSummariseTheirFrames) {
     EXPECT_DOUBLE_EQ(r.Timings(5, 9)["frameMs"]["p99"].get<double>(), 0.0);
 }
 
+// However long a run lasts, the report keeps a bounded, even sample of its
+// frames; frame counts stay exact and ranges still find their own frames.
+TEST(RunReport, ALongRunKeepsABoundedEvenSample) {
+    RunReport r;
+    const size_t frames = 3 * RunReport::kMaxKeptFrames + 5;
+    // Simulation time is the frame number in microseconds.
+    for (size_t f = 0; f < frames; ++f) r.AddFrame(static_cast<double>(f) * 1e-6, 0.0, 1, 1);
+    EXPECT_EQ(r.frameCount(), frames);
+    EXPECT_LE(r.keptFrames(), RunReport::kMaxKeptFrames);
+    EXPECT_GE(r.keptFrames(), RunReport::kMaxKeptFrames / 2);
+    const auto all = r.ToJson()["timings"];
+    EXPECT_EQ(all["frames"], frames);
+    EXPECT_NEAR(all["simulationMs"]["median"].get<double>(), static_cast<double>(frames) / 2e3, 0.01 * frames / 1e3);
+    // One late "level" of 10 000 frames: its figures come from its own frames.
+    const size_t begin = 2 * RunReport::kMaxKeptFrames, end = begin + 10000;
+    const auto level = r.Timings(begin, end);
+    EXPECT_EQ(level["frames"], 10000);
+    EXPECT_GE(level["simulationMs"]["max"].get<double>() * 1e3, static_cast<double>(begin));
+    EXPECT_LT(level["simulationMs"]["max"].get<double>() * 1e3, static_cast<double>(end));
+}
+
 }  // namespace
 }  // namespace sw

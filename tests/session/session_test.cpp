@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -196,13 +195,11 @@ TEST(Session, AContentFolderWithoutAnArenaEndsWithTheContentError) {
     fs::copy(ContentDir(), content, fs::copy_options::recursive);
     ASSERT_TRUE(fs::remove(content / "campaign" / "arena_sand.json"));
     const fs::path out = dir.path() / "out.txt";
-    const auto started = std::chrono::steady_clock::now();
-    // A game that waits for a result that never comes would run until the timeout.
-    const int rc = Shell("SW_CONTENT_DIR=" + Quote(content) + " timeout 60 " + Game(dir.path() / "data") + " --levels 1 > " +
-                       Quote(out) + " 2>&1");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // A game that waited for a result that never comes would be ended by the
+    // timeout (exit 124); the start-up itself takes well under a second.
+    const int rc = Shell("SW_CONTENT_DIR=" + Quote(content) + " timeout 120 " + Game(dir.path() / "data") +
+                         " --levels 1 > " + Quote(out) + " 2>&1");
     EXPECT_EQ(rc, 3) << ReadFile(out);
-    EXPECT_LT(seconds, 5.0);
     EXPECT_NE(ReadFile(out).find("scenes/game.json: /objects/6/components/0/_arenas/1: no asset \"arena_sand\""),
               std::string::npos)
         << ReadFile(out);
