@@ -6,6 +6,7 @@
 #include "engine/render/render_system.h"
 #include "engine/ui/ui_system.h"
 #include "game/aiming/aiming_types.h"
+#include "game/content_wiring_rules.h"
 #include "game/crowd/crowd_types.h"
 #include "game/equipment/equipment_content_rules.h"
 #include "game/equipment/equipment_types.h"
@@ -63,6 +64,7 @@ void RegisterGameTypes() {
     RegisterEquipmentContentRules();
     RegisterServicesContentRules();
     RegisterTargetContentRules();
+    RegisterContentWiringRules();
 }
 
 }  // namespace game
