@@ -33,15 +33,26 @@ RealGame::~RealGame() {
     // A failing test shows what the game logged (SW_PLAY_LOG=1 shows it always).
     if (HasFailure() || std::getenv("SW_PLAY_LOG"))
         for (const std::string& line : log.AllTexts()) std::cerr << "  log: " << line << "\n";
-    if (booted_) steelwind::UnloadGame(world(), run);
+    TearDownGame();
     world_.reset();
+    game::PlayerPrefs::SetStore(nullptr);
+    std::error_code ec;
+    fs::remove_all(dataDir, ec);
+}
+
+void RealGame::TearDownGame() {
+    if (booted_) steelwind::UnloadGame(world(), run);
+    booted_ = false;
     game::LevelEvents::ClearAll();
     game::LevelManager::LevelSceneCreated.Clear();
     game::ConsentStartup::OnInitialized().Clear();
     sw::Physics::ResetSettings();
-    game::PlayerPrefs::SetStore(nullptr);
-    std::error_code ec;
-    fs::remove_all(dataDir, ec);
+}
+
+void RealGame::Restart() {
+    TearDownGame();
+    world_ = std::make_unique<sw::World>();
+    log.Clear();
 }
 
 void RealGame::Boot() {
@@ -51,7 +62,10 @@ void RealGame::Boot() {
     systems.visibility = true;
     systems.dataDir = dataDir;
     systems.region = "other";
-    steelwind::AddGameSystems(world(), systems);
+    audio = steelwind::AddGameSystems(world(), systems);
+    if (!wavOut.empty()) {
+        ASSERT_TRUE(audio->SetWavOutput(wavOut.string()));
+    }
     ASSERT_TRUE(steelwind::LoadGame(world(), run, sw::SoundLoading::Now));
     booted_ = true;
     for (const auto& e : run.content->report().errors()) ADD_FAILURE() << "content: " << e.Text();

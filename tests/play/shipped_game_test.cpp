@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/particles.h"
@@ -224,6 +226,30 @@ TEST_F(ShippedGame, AnImpactShowsItsEffectWhereTheWeaponHit) {
             return effect;
         },
         3.0));
+}
+
+// Both sound switches off: ten seconds of play with a throw (the weapon's
+// whoosh, the impact, the crowd) are silent; with both on the same play is heard.
+TEST_F(ShippedGame, WithBothSoundSwitchesOffAThrowIsSilent) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "switches on" : "switches off");
+        if (on) Restart();
+        game::PlayerPrefs::SetInt("IsSFXEnabled", on ? 1 : 0);
+        game::PlayerPrefs::SetInt("IsMusicAndAmbientEnabled", on ? 1 : 0);
+        wavOut = dataDir / (on ? "on.wav" : "off.wav");
+        BootReturningPlayer();
+        const double start = sw::Time.unscaledTime;
+        PlayLevel("training_1");
+        Launch();
+        Step(3);
+        SteerAt(Weapon()->transform()->position() + sw::Vector3(3.0f, 1.0f, 8.0f));
+        StepSeconds(10.0 - (sw::Time.unscaledTime - start));
+        const float peakDb = 20.0f * std::log10(std::max(audio->outputPeak(), 1e-9f));
+        if (on)
+            EXPECT_GT(peakDb, -30.0f);
+        else
+            EXPECT_LT(peakDb, -60.0f);
+    }
 }
 
 }  // namespace
