@@ -55,7 +55,7 @@ void RealGame::Restart() {
     log.Clear();
 }
 
-void RealGame::Boot() {
+void RealGame::Boot(bool toMenu) {
     input = world().AddSystem<sw::InputSystem>();
     steelwind::GameSystems systems;
     systems.headless = true;
@@ -69,7 +69,9 @@ void RealGame::Boot() {
     ASSERT_TRUE(steelwind::LoadGame(world(), run, sw::SoundLoading::Now));
     booted_ = true;
     for (const auto& e : run.content->report().errors()) ADD_FAILURE() << "content: " << e.Text();
-    ASSERT_TRUE(StepUntilState(game::GameState::Menu)) << "the menu never showed";
+    if (toMenu) {
+        ASSERT_TRUE(StepUntilState(game::GameState::Menu)) << "the menu never showed";
+    }
 }
 
 void RealGame::PlayLevel(const std::string& levelId) {

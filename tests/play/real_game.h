@@ -32,8 +32,9 @@ protected:
     RealGame();
     ~RealGame() override;
 
-    // Builds the game as `steelwind --headless` does and steps until the menu.
-    void Boot();
+    // Builds the game as `steelwind --headless` does and steps until the menu
+    // (or, with toMenu false, no frame at all).
+    void Boot(bool toMenu = true);
     // Another launch: a fresh world (the saves stay), to Boot again.
     void Restart();
     // Starts the level with this id the way the level list does and steps

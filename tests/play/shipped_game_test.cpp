@@ -14,6 +14,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/particles.h"
 #include "engine/render/renderers.h"
+#include "engine/ui/graphics.h"
 #include "game/flight/flying_object.h"
 #include "game/flow/camera_handler.h"
 #include "game/flow/game_controller.h"
@@ -78,6 +79,17 @@ TEST_F(ShippedGame, TheSceneCarriesThePresentationServicesOnce) {
     EXPECT_EQ(skies, 1) << "one sky that turns";
 }
 
+// The loading cover hides the game starting below it from the first frame on.
+TEST_F(ShippedGame, TheLoadingCoverIsWholeFromTheFirstFrame) {
+    Boot(false);
+    Step(1);
+    const sw::GameObject* cover = world().Find("Dialogs/LoadingCover");
+    ASSERT_NE(cover, nullptr);
+    EXPECT_TRUE(cover->activeInHierarchy());
+    EXPECT_FLOAT_EQ(cover->transform()->localScale().x, 1.0f);
+    EXPECT_FLOAT_EQ(cover->transform()->localScale().y, 1.0f);
+}
+
 // Steered left and up, over the side wall: the throw ends as a miss as the
 // weapon leaves the play area, not on an invisible wall seconds later.
 TEST_F(ShippedGame, AWeaponSteeredOverTheWallEndsAsAMissOnLeavingThePlayArea) {
@@ -113,6 +125,26 @@ TEST_F(ShippedGame, AWeaponSteeredOverTheWallEndsAsAMissOnLeavingThePlayArea) {
     EXPECT_FALSE(stillFlying);
     StepSeconds(0.5);
     EXPECT_FLOAT_EQ(sw::Time.timeScale, 1.0f);
+}
+
+// The first levels' drag hint fades while the finger steers and comes back
+// when it lifts.
+TEST_F(ShippedGame, TheDragHintFadesWhileSteering) {
+    BootReturningPlayer();
+    PlayLevel("training_1");
+    Launch();
+    const sw::GameObject* hint = world().Find("UI/DragHint");
+    ASSERT_NE(hint, nullptr);
+    const sw::Graphic* text = hint->GetComponent<sw::Graphic>();
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(hint->activeInHierarchy());
+    EXPECT_GT(text->color.a, 0.9f);
+    input->SetPointerViewport(true, {0.5f, 0.4f});
+    StepSeconds(0.3);
+    EXPECT_LT(text->color.a, 0.05f) << "faded while the finger is down";
+    input->SetPointerViewport(false, {0.5f, 0.4f});
+    StepSeconds(1.0);  // game time: the slow motion eases off first
+    EXPECT_GT(text->color.a, 0.9f);
 }
 
 // Vases and crates are whole until something hits them: nothing settling on
