@@ -70,7 +70,12 @@ void RealGame::Boot(bool toMenu) {
     booted_ = true;
     for (const auto& e : run.content->report().errors()) ADD_FAILURE() << "content: " << e.Text();
     if (toMenu) {
-        ASSERT_TRUE(StepUntilState(game::GameState::Menu)) << "the menu never showed";
+        // The match starts once consent start-up is done (Menu is also the state before it).
+        bool started = false;
+        const sw::EventToken token = game::ConsentStartup::OnInitialized().Subscribe([&] { started = true; });
+        const bool menu = StepUntil([&] { return started && State() == game::GameState::Menu; });
+        game::ConsentStartup::OnInitialized().Unsubscribe(token);
+        ASSERT_TRUE(menu) << "the menu never showed";
     }
 }
 

@@ -24,6 +24,7 @@
 #include "game/targets/hazards.h"
 #include "game/targets/hit_reactions.h"
 #include "game/targets/target_character.h"
+#include "game/targets/target_indicators.h"
 #include "game/ui/audio_manager.h"
 #include "game/ui/effects.h"
 #include "tests/play/real_game.h"
@@ -145,6 +146,32 @@ TEST_F(ShippedGame, TheDragHintFadesWhileSteering) {
     input->SetPointerViewport(false, {0.5f, 0.4f});
     StepSeconds(1.0);  // game time: the slow motion eases off first
     EXPECT_GT(text->color.a, 0.9f);
+}
+
+// A level lost (or left for the menu) takes its target arrows with it.
+TEST_F(ShippedGame, NoTargetArrowHoversOverTheMenu) {
+    BootReturningPlayer();
+    PlayLevel("training_2");
+    auto arrows = [&] {
+        int n = 0;
+        const auto* controller = world().Find("Indicators")->GetComponent<game::TargetIndicatorController>();
+        for (const auto& i : controller->Indicators())
+            n += i && i->gameObject()->activeInHierarchy() ? 1 : 0;
+        return n;
+    };
+    ASSERT_GT(arrows(), 0) << "the living targets are marked";
+    for (int attempt = 0; attempt < 3 && State() != game::GameState::Results; ++attempt) {
+        ASSERT_TRUE(StepUntilState(game::GameState::Prepare));
+        Launch();
+        Step(3);
+        SteerAt(Weapon()->transform()->position() + sw::Vector3(0.0f, -3.0f, 3.0f));  // into the ground
+        ASSERT_TRUE(StepUntil([&] { return State() != game::GameState::Flying; }, 5.0));
+        StepSeconds(2.5);
+    }
+    ASSERT_EQ(State(), game::GameState::Results) << "three misses lose the level";
+    Match()->BackToMenu();
+    Step(2);
+    EXPECT_EQ(arrows(), 0);
 }
 
 // Vases and crates are whole until something hits them: nothing settling on
