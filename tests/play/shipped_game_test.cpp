@@ -23,6 +23,7 @@
 #include "game/targets/character_motion.h"
 #include "game/targets/hazards.h"
 #include "game/targets/hit_reactions.h"
+#include "game/targets/sticky_props.h"
 #include "game/targets/target_character.h"
 #include "game/targets/target_indicators.h"
 #include "game/ui/audio_manager.h"
@@ -174,8 +175,9 @@ TEST_F(ShippedGame, NoTargetArrowHoversOverTheMenu) {
     EXPECT_EQ(arrows(), 0);
 }
 
-// Vases and crates are whole until something hits them: nothing settling on
-// them breaks them, and the camera looking away does not clean them up.
+// Vases, crates and sticky spears stay as placed until something hits them:
+// nothing settling on them breaks them, a spear does not topple, and the camera
+// looking away does not clean them up.
 // Holds the main camera facing away from the arena while on, after everything
 // else has placed it this frame.
 class LookAway final : public sw::WorldSystem {
@@ -202,8 +204,14 @@ TEST_F(ShippedGame, EveryUntouchedPropIsStillThereTwentySecondsIntoItsLevel) {
         first = false;
         const double start = sw::Time.time;
         PlayLevel(id);
-        std::vector<sw::Ref<sw::GameObject>> vases, crates;
+        std::vector<sw::Ref<sw::GameObject>> vases, crates, spears;
         std::vector<size_t> pieces;
+        std::vector<sw::Vector3> spearsAt;
+        for (auto* tip : Level()->gameObject()->GetComponentsInChildren<game::StickyObjectFaked>(true)) {
+            sw::Transform* root = tip->transform()->parent()->parent();  // the spear, two levels up
+            spears.emplace_back(root->gameObject());
+            spearsAt.push_back(root->position());
+        }
         for (auto* c : Level()->gameObject()->GetComponentsInChildren<game::MakeIntoShardsOnHit>(true)) {
             vases.emplace_back(c->gameObject());
             pieces.push_back(c->gameObject()->GetComponentsInChildren<game::Shard>(true).size());
@@ -228,6 +236,11 @@ TEST_F(ShippedGame, EveryUntouchedPropIsStillThereTwentySecondsIntoItsLevel) {
             EXPECT_TRUE(v->GetComponentsInChildren<sw::Rigidbody>(true).empty()) << v->name() << " broke";
         }
         for (const auto& c : crates) EXPECT_TRUE(c) << "a crate broke without a hit";
+        for (size_t i = 0; i < spears.size(); ++i) {
+            ASSERT_TRUE(spears[i]);
+            EXPECT_LT(sw::Vec3::Distance(spears[i]->transform()->position(), spearsAt[i]), 0.05f)
+                << spears[i]->name() << " moved untouched";
+        }
     }
 }
 
