@@ -91,6 +91,23 @@ void CheckPlayAreas(const sw::ContentDb& content, sw::ContentReport& report) {
     }
 }
 
+// A one-at-a-time field becomes the acting field when it starts: of several in
+// one level only the last to start would ever pull.
+void CheckForceFields(const sw::ContentDb& content, sw::ContentReport& report) {
+    for (const GameLevel* level : AllOf<GameLevel>(content)) {
+        if (!content.OriginOf(level)) continue;
+        std::vector<const ForceField*> oneAtATime;
+        for (const ForceField* f : level->gameObject()->GetComponentsInChildren<ForceField>(true))
+            if (f->IsOneAtATime()) oneAtATime.push_back(f);
+        if (oneAtATime.size() < 2) continue;
+        std::string names;
+        for (const ForceField* f : oneAtATime) names += (names.empty() ? "" : ", ") + sw::Quote(f->gameObject()->name());
+        Report(report, PlaceOf(content, level, level->gameObject()), "",
+               std::to_string(oneAtATime.size()) + " force fields of the level act one at a time (" + names +
+                   "): only the last to start would ever pull; author \"_isOneAtATime\": false on each");
+    }
+}
+
 void CheckPresentationServices(const sw::ContentDb& content, sw::ContentReport& report) {
     for (const GameController* match : AllOf<GameController>(content)) {
         if (!content.OriginOf(match)) continue;
@@ -206,6 +223,7 @@ void CheckButtons(const sw::ContentDb& content, sw::ContentReport& report) {
 
 void RegisterContentWiringRules(sw::ContentRules& rules) {
     rules.Add("a play area ends a throw that leaves it", &CheckPlayAreas);
+    rules.Add("several force fields of a level all act", &CheckForceFields);
     rules.Add("the match's scene carries the presentation services", &CheckPresentationServices);
     rules.Add("a faded UI element has its colour", &CheckFadedUi);
     rules.Add("a breakable prop starts whole", &CheckBreakableProps);

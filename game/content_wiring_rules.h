@@ -4,6 +4,7 @@
 //
 //   - a level's play area carries the out-of-bounds handler and a trigger
 //     volume, and is authored awake (the handler switches it off when built);
+//   - of several force fields in one level none acts only one at a time;
 //   - a scene with the match carries the presentation services once: the
 //     audio manager, the impact effects, the render-quality watcher, the UI
 //     gate and a turning sky;

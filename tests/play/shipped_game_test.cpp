@@ -175,6 +175,25 @@ TEST_F(ShippedGame, NoTargetArrowHoversOverTheMenu) {
     EXPECT_EQ(arrows(), 0);
 }
 
+// The first iron level's fields each act on their own weapon: the starting
+// axe thrown through the axe field is pulled by it.
+TEST_F(ShippedGame, TheAxeFieldActsOnTheStartingAxe) {
+    BootReturningPlayer();
+    PlayLevel("iron_1");
+    Launch();
+    game::FlyingObject* axe = Weapon();
+    ASSERT_NE(axe, nullptr);
+    sw::Ref<sw::GameObject> ref(axe->gameObject());
+    const sw::GameObject* field = nullptr;
+    for (const auto* f : Level()->gameObject()->GetComponentsInChildren<game::ForceField>())
+        if (f->TargetType() == game::ThrownObjectType::Axe) field = f->gameObject();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return !ref || ref->transform()->position().z > field->transform()->position().z; }, 3.0));
+    const game::ForceField* acting = game::ForceField::CurrentForceField();
+    ASSERT_NE(acting, nullptr);
+    EXPECT_EQ(acting->gameObject(), field) << "the acting field is " << acting->gameObject()->name();
+}
+
 // Vases, crates and sticky spears stay as placed until something hits them:
 // nothing settling on them breaks them, a spear does not topple, and the camera
 // looking away does not clean them up.

@@ -23,6 +23,14 @@ const char* kStage = R"({"kind": "template", "name": "stage",
   "objects": [{"name": "PlayArea", "components": [{"type": "BoxCollider", "isTrigger": true, "size": [4, 4, 4]},
                                                   {"type": "OutOfBoundsHandler"}]}]})";
 
+const char* kFields = R"({"kind": "template", "name": "fields",
+  "components": [{"type": "GameLevel", "_playArea": "#PlayArea"}],
+  "objects": [{"name": "PlayArea", "components": [{"type": "BoxCollider", "isTrigger": true}, {"type": "OutOfBoundsHandler"}]},
+              {"name": "FieldAxe", "components": [{"type": "BoxCollider", "isTrigger": true},
+                                                  {"type": "ForceField", "TargetType": "Axe"}]},
+              {"name": "FieldSword", "components": [{"type": "BoxCollider", "isTrigger": true},
+                                                    {"type": "ForceField", "TargetType": "Sword", "_isOneAtATime": false}]}]})";
+
 const char* kVase = R"({"kind": "template", "name": "vase",
   "components": [{"type": "MakeIntoShardsOnHit"}],
   "objects": [{"name": "Shard0", "components": [{"type": "Shard"}, {"type": "ObjectDisabler", "enabled": false}]}]})";
@@ -50,7 +58,7 @@ const char* kScene = R"({"kind": "scene", "objects": [
                                     "_fadeInUIObject": "#UI/FadeIn"}]}]})";
 
 Files Whole() {
-    return {{"stage.json", kStage},           {"vase.json", kVase},   {"crate.json", kCrate},
+    return {{"stage.json", kStage},           {"fields.json", kFields}, {"vase.json", kVase},   {"crate.json", kCrate},
             {"weapon.json", kWeapon},         {"presentation.json", kPresentation},
             {"scenes/game.json", kScene}};
 }
@@ -106,6 +114,9 @@ TEST_F(ContentWiringRules, EachMissingPieceIsReportedWhereItIsWritten) {
          "stage.json: /objects/0/components: the play area \"PlayArea\" has no trigger collider"},
         {"level without a play area", "stage.json", R"({"type": "GameLevel", "_playArea": "#PlayArea"})",
          R"({"type": "GameLevel"})", "stage.json: /components/0/_playArea: the level has no play area"},
+        {"two fields that act one at a time", "fields.json", R"("TargetType": "Sword", "_isOneAtATime": false)",
+         R"("TargetType": "Sword")",
+         "fields.json: /components/0: 2 force fields of the level act one at a time (\"FieldAxe\", \"FieldSword\")"},
         {"scene without the impact effects", "presentation.json", R"({"type": "VFXManager"}, )", "",
          "scenes/game.json: /objects: the scene of the match has no VFXManager"},
         {"scene without the turning sky", "presentation.json", R"(, {"type": "SkyboxAnimator"})", "",
