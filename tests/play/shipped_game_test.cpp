@@ -81,6 +81,20 @@ TEST_F(ShippedGame, TheSceneCarriesThePresentationServicesOnce) {
     EXPECT_EQ(skies, 1) << "one sky that turns";
 }
 
+// Frames held at 20 per second (below the watcher's 25): once the smoothed rate
+// has sunk below 25 (about 2.7 s) and stayed there for more than 4 s, the
+// renderer switches to the performant settings, once.
+TEST_F(ShippedGame, ASlowFrameRateSwitchesToThePerformantQuality) {
+    Boot();
+    ASSERT_EQ(sw::RenderSettings.renderPipeline(), sw::RenderPipelineAsset::Full());
+    for (int i = 0; i < 100; ++i) world().Frame(0.05);  // 5 s
+    EXPECT_EQ(sw::RenderSettings.renderPipeline(), sw::RenderPipelineAsset::Full()) << "not yet";
+    for (int i = 0; i < 100; ++i) world().Frame(0.05);
+    EXPECT_EQ(sw::RenderSettings.renderPipeline(), sw::RenderPipelineAsset::Performant());
+    EXPECT_EQ(log.Count("Changing pipeline asset toPerformant"), 1);
+    sw::RenderSettings.set_renderPipeline(sw::RenderPipelineAsset::Full());
+}
+
 // The loading cover hides the game starting below it from the first frame on.
 TEST_F(ShippedGame, TheLoadingCoverIsWholeFromTheFirstFrame) {
     Boot(false);
