@@ -15,6 +15,7 @@
 #include "engine/render/particles.h"
 #include "engine/render/renderers.h"
 #include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
 #include "game/flight/flying_object.h"
 #include "game/flow/camera_handler.h"
 #include "game/flow/game_controller.h"
@@ -355,6 +356,27 @@ TEST_F(ShippedGame, WithBothSoundSwitchesOffAThrowIsSilent) {
         else
             EXPECT_LT(peakDb, -60.0f);
     }
+}
+
+// A button clicks: with the music off and nothing else sounding, pressing the
+// menu's LEVELS button is heard.
+TEST_F(ShippedGame, AButtonClicks) {
+    game::PlayerPrefs::SetInt("IsMusicAndAmbientEnabled", 0);
+    wavOut = dataDir / "click.wav";
+    BootReturningPlayer();
+    StepSeconds(0.5);
+    const auto peakDb = [&] { return 20.0f * std::log10(std::max(audio->outputPeak(), 1e-9f)); };
+    ASSERT_LT(peakDb(), -60.0f) << "the menu is silent before the press";
+    const sw::GameObject* button = world().Find("UI/Title/MenuButtons/LevelsButton");
+    ASSERT_NE(button, nullptr);
+    sw::Vector2 corners[4];
+    button->GetComponent<sw::RectTransform>()->GetScreenCorners(corners);
+    const sw::Vector2 centre = (corners[0] + corners[2]) * 0.5f;
+    input->SetPointer(true, centre);
+    Step(2);
+    input->SetPointer(false, centre);
+    StepSeconds(0.5);
+    EXPECT_GT(peakDb(), -40.0f);
 }
 
 }  // namespace
