@@ -6,6 +6,7 @@
 #include "engine/render/render_system.h"
 #include "engine/ui/ui_system.h"
 #include "game/aiming/aiming_types.h"
+#include "game/content_wiring_rules.h"
 #include "game/crowd/crowd_types.h"
 #include "game/equipment/equipment_content_rules.h"
 #include "game/equipment/equipment_types.h"
@@ -67,6 +68,7 @@ void RegisterGameTypes() {
     RegisterTargetContentRules();
     RegisterFeelContentRules(sw::ContentRules::Global());
     RegisterFlowContentRules();
+    RegisterContentWiringRules();
 }
 
 }  // namespace game

@@ -318,6 +318,9 @@ void GameController::ChangeState(GameState state) {
             ShowMenuLevelName();
             ShowUi(_titleUIObject.Get());
             ShowUi(_coinsUIObject.Get());
+            // The arrows of a level left unfinished (a loss, the menu button) go with it.
+            if (auto* indicators = dynamic_cast<ITargetIndicators*>(_targetIndicatorController.Get()))
+                indicators->Clear();
             break;
         case GameState::Start:
             ChangeState(GameState::LevelPreview);

@@ -59,6 +59,7 @@ public:
     static ForceField* CurrentForceField() { return _currentForceField.Get(); }
     ThrownObjectType TargetType() const { return _targetType; }
     void SetTargetType(ThrownObjectType t) { _targetType = t; }
+    bool IsOneAtATime() const { return _isOneAtATime; }
 
     void Start() override;
     void OnTriggerEnter(sw::Collider* other) override;

@@ -33,29 +33,50 @@ RealGame::~RealGame() {
     // A failing test shows what the game logged (SW_PLAY_LOG=1 shows it always).
     if (HasFailure() || std::getenv("SW_PLAY_LOG"))
         for (const std::string& line : log.AllTexts()) std::cerr << "  log: " << line << "\n";
-    if (booted_) steelwind::UnloadGame(world(), run);
+    TearDownGame();
     world_.reset();
-    game::LevelEvents::ClearAll();
-    game::LevelManager::LevelSceneCreated.Clear();
-    game::ConsentStartup::OnInitialized().Clear();
-    sw::Physics::ResetSettings();
     game::PlayerPrefs::SetStore(nullptr);
     std::error_code ec;
     fs::remove_all(dataDir, ec);
 }
 
-void RealGame::Boot() {
+void RealGame::TearDownGame() {
+    if (booted_) steelwind::UnloadGame(world(), run);
+    booted_ = false;
+    game::LevelEvents::ClearAll();
+    game::LevelManager::LevelSceneCreated.Clear();
+    game::ConsentStartup::OnInitialized().Clear();
+    sw::Physics::ResetSettings();
+}
+
+void RealGame::Restart() {
+    TearDownGame();
+    world_ = std::make_unique<sw::World>();
+    log.Clear();
+}
+
+void RealGame::Boot(bool toMenu) {
     input = world().AddSystem<sw::InputSystem>();
     steelwind::GameSystems systems;
     systems.headless = true;
     systems.visibility = true;
     systems.dataDir = dataDir;
     systems.region = "other";
-    steelwind::AddGameSystems(world(), systems);
+    audio = steelwind::AddGameSystems(world(), systems);
+    if (!wavOut.empty()) {
+        ASSERT_TRUE(audio->SetWavOutput(wavOut.string()));
+    }
     ASSERT_EQ(steelwind::LoadGame(world(), run, sw::SoundLoading::Now), 0);
     booted_ = true;
     for (const auto& e : run.content->report().errors()) ADD_FAILURE() << "content: " << e.Text();
-    ASSERT_TRUE(StepUntilState(game::GameState::Menu)) << "the menu never showed";
+    if (toMenu) {
+        // The match starts once consent start-up is done (Menu is also the state before it).
+        bool started = false;
+        const sw::EventToken token = game::ConsentStartup::OnInitialized().Subscribe([&] { started = true; });
+        const bool menu = StepUntil([&] { return started && State() == game::GameState::Menu; });
+        game::ConsentStartup::OnInitialized().Unsubscribe(token);
+        ASSERT_TRUE(menu) << "the menu never showed";
+    }
 }
 
 void RealGame::PlayLevel(const std::string& levelId) {

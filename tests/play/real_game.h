@@ -32,8 +32,11 @@ protected:
     RealGame();
     ~RealGame() override;
 
-    // Builds the game as `steelwind --headless` does and steps until the menu.
-    void Boot();
+    // Builds the game as `steelwind --headless` does and steps until the menu
+    // (or, with toMenu false, no frame at all).
+    void Boot(bool toMenu = true);
+    // Another launch: a fresh world (the saves stay), to Boot again.
+    void Restart();
     // Starts the level with this id the way the level list does and steps
     // through its preview (skipped by a tap) to Prepare.
     void PlayLevel(const std::string& levelId);
@@ -55,10 +58,14 @@ protected:
     void Launch();
 
     sw::InputSystem* input = nullptr;
+    sw::AudioSystem* audio = nullptr;
+    // Set before Boot: the mix is also written there (and mixed at all, headless).
+    std::filesystem::path wavOut;
     steelwind::GameRun run;
     std::filesystem::path dataDir;
 
 private:
+    void TearDownGame();
     sw::MemoryPrefStore store_;
     bool booted_ = false;
 };

@@ -5,13 +5,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/render/particles.h"
 #include "engine/render/renderers.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/rect_transform.h"
 #include "game/flight/flying_object.h"
 #include "game/flow/camera_handler.h"
 #include "game/flow/game_controller.h"
@@ -20,7 +24,9 @@
 #include "game/targets/character_motion.h"
 #include "game/targets/hazards.h"
 #include "game/targets/hit_reactions.h"
+#include "game/targets/sticky_props.h"
 #include "game/targets/target_character.h"
+#include "game/targets/target_indicators.h"
 #include "game/ui/audio_manager.h"
 #include "game/ui/effects.h"
 #include "tests/play/real_game.h"
@@ -76,6 +82,31 @@ TEST_F(ShippedGame, TheSceneCarriesThePresentationServicesOnce) {
     EXPECT_EQ(skies, 1) << "one sky that turns";
 }
 
+// Frames held at 20 per second (below the watcher's 25): once the smoothed rate
+// has sunk below 25 (about 2.7 s) and stayed there for more than 4 s, the
+// renderer switches to the performant settings, once.
+TEST_F(ShippedGame, ASlowFrameRateSwitchesToThePerformantQuality) {
+    Boot();
+    ASSERT_EQ(sw::RenderSettings.renderPipeline(), sw::RenderPipelineAsset::Full());
+    for (int i = 0; i < 100; ++i) world().Frame(0.05);  // 5 s
+    EXPECT_EQ(sw::RenderSettings.renderPipeline(), sw::RenderPipelineAsset::Full()) << "not yet";
+    for (int i = 0; i < 100; ++i) world().Frame(0.05);
+    EXPECT_EQ(sw::RenderSettings.renderPipeline(), sw::RenderPipelineAsset::Performant());
+    EXPECT_EQ(log.Count("Changing pipeline asset toPerformant"), 1);
+    sw::RenderSettings.set_renderPipeline(sw::RenderPipelineAsset::Full());
+}
+
+// The loading cover hides the game starting below it from the first frame on.
+TEST_F(ShippedGame, TheLoadingCoverIsWholeFromTheFirstFrame) {
+    Boot(false);
+    Step(1);
+    const sw::GameObject* cover = world().Find("Dialogs/LoadingCover");
+    ASSERT_NE(cover, nullptr);
+    EXPECT_TRUE(cover->activeInHierarchy());
+    EXPECT_FLOAT_EQ(cover->transform()->localScale().x, 1.0f);
+    EXPECT_FLOAT_EQ(cover->transform()->localScale().y, 1.0f);
+}
+
 // Steered left and up, over the side wall: the throw ends as a miss as the
 // weapon leaves the play area, not on an invisible wall seconds later.
 TEST_F(ShippedGame, AWeaponSteeredOverTheWallEndsAsAMissOnLeavingThePlayArea) {
@@ -113,8 +144,74 @@ TEST_F(ShippedGame, AWeaponSteeredOverTheWallEndsAsAMissOnLeavingThePlayArea) {
     EXPECT_FLOAT_EQ(sw::Time.timeScale, 1.0f);
 }
 
-// Vases and crates are whole until something hits them: nothing settling on
-// them breaks them, and the camera looking away does not clean them up.
+// The first levels' drag hint fades while the finger steers and comes back
+// when it lifts.
+TEST_F(ShippedGame, TheDragHintFadesWhileSteering) {
+    BootReturningPlayer();
+    PlayLevel("training_1");
+    Launch();
+    const sw::GameObject* hint = world().Find("UI/DragHint");
+    ASSERT_NE(hint, nullptr);
+    const sw::Graphic* text = hint->GetComponent<sw::Graphic>();
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(hint->activeInHierarchy());
+    EXPECT_GT(text->color.a, 0.9f);
+    input->SetPointerViewport(true, {0.5f, 0.4f});
+    StepSeconds(0.3);
+    EXPECT_LT(text->color.a, 0.05f) << "faded while the finger is down";
+    input->SetPointerViewport(false, {0.5f, 0.4f});
+    StepSeconds(1.0);  // game time: the slow motion eases off first
+    EXPECT_GT(text->color.a, 0.9f);
+}
+
+// A level lost (or left for the menu) takes its target arrows with it.
+TEST_F(ShippedGame, NoTargetArrowHoversOverTheMenu) {
+    BootReturningPlayer();
+    PlayLevel("training_2");
+    auto arrows = [&] {
+        int n = 0;
+        const auto* controller = world().Find("Indicators")->GetComponent<game::TargetIndicatorController>();
+        for (const auto& i : controller->Indicators())
+            n += i && i->gameObject()->activeInHierarchy() ? 1 : 0;
+        return n;
+    };
+    ASSERT_GT(arrows(), 0) << "the living targets are marked";
+    for (int attempt = 0; attempt < 3 && State() != game::GameState::Results; ++attempt) {
+        ASSERT_TRUE(StepUntilState(game::GameState::Prepare));
+        Launch();
+        Step(3);
+        SteerAt(Weapon()->transform()->position() + sw::Vector3(0.0f, -3.0f, 3.0f));  // into the ground
+        ASSERT_TRUE(StepUntil([&] { return State() != game::GameState::Flying; }, 5.0));
+        StepSeconds(2.5);
+    }
+    ASSERT_EQ(State(), game::GameState::Results) << "three misses lose the level";
+    Match()->BackToMenu();
+    Step(2);
+    EXPECT_EQ(arrows(), 0);
+}
+
+// The first iron level's fields each act on their own weapon: the starting
+// axe thrown through the axe field is pulled by it.
+TEST_F(ShippedGame, TheAxeFieldActsOnTheStartingAxe) {
+    BootReturningPlayer();
+    PlayLevel("iron_1");
+    Launch();
+    game::FlyingObject* axe = Weapon();
+    ASSERT_NE(axe, nullptr);
+    sw::Ref<sw::GameObject> ref(axe->gameObject());
+    const sw::GameObject* field = nullptr;
+    for (const auto* f : Level()->gameObject()->GetComponentsInChildren<game::ForceField>())
+        if (f->TargetType() == game::ThrownObjectType::Axe) field = f->gameObject();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return !ref || ref->transform()->position().z > field->transform()->position().z; }, 3.0));
+    const game::ForceField* acting = game::ForceField::CurrentForceField();
+    ASSERT_NE(acting, nullptr);
+    EXPECT_EQ(acting->gameObject(), field) << "the acting field is " << acting->gameObject()->name();
+}
+
+// Vases, crates and sticky spears stay as placed until something hits them:
+// nothing settling on them breaks them, a spear does not topple, and the camera
+// looking away does not clean them up.
 // Holds the main camera facing away from the arena while on, after everything
 // else has placed it this frame.
 class LookAway final : public sw::WorldSystem {
@@ -141,8 +238,14 @@ TEST_F(ShippedGame, EveryUntouchedPropIsStillThereTwentySecondsIntoItsLevel) {
         first = false;
         const double start = sw::Time.time;
         PlayLevel(id);
-        std::vector<sw::Ref<sw::GameObject>> vases, crates;
+        std::vector<sw::Ref<sw::GameObject>> vases, crates, spears;
         std::vector<size_t> pieces;
+        std::vector<sw::Vector3> spearsAt;
+        for (auto* tip : Level()->gameObject()->GetComponentsInChildren<game::StickyObjectFaked>(true)) {
+            sw::Transform* root = tip->transform()->parent()->parent();  // the spear, two levels up
+            spears.emplace_back(root->gameObject());
+            spearsAt.push_back(root->position());
+        }
         for (auto* c : Level()->gameObject()->GetComponentsInChildren<game::MakeIntoShardsOnHit>(true)) {
             vases.emplace_back(c->gameObject());
             pieces.push_back(c->gameObject()->GetComponentsInChildren<game::Shard>(true).size());
@@ -167,6 +270,11 @@ TEST_F(ShippedGame, EveryUntouchedPropIsStillThereTwentySecondsIntoItsLevel) {
             EXPECT_TRUE(v->GetComponentsInChildren<sw::Rigidbody>(true).empty()) << v->name() << " broke";
         }
         for (const auto& c : crates) EXPECT_TRUE(c) << "a crate broke without a hit";
+        for (size_t i = 0; i < spears.size(); ++i) {
+            ASSERT_TRUE(spears[i]);
+            EXPECT_LT(sw::Vec3::Distance(spears[i]->transform()->position(), spearsAt[i]), 0.05f)
+                << spears[i]->name() << " moved untouched";
+        }
     }
 }
 
@@ -224,6 +332,51 @@ TEST_F(ShippedGame, AnImpactShowsItsEffectWhereTheWeaponHit) {
             return effect;
         },
         3.0));
+}
+
+// Both sound switches off: ten seconds of play with a throw (the weapon's
+// whoosh, the impact, the crowd) are silent; with both on the same play is heard.
+TEST_F(ShippedGame, WithBothSoundSwitchesOffAThrowIsSilent) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "switches on" : "switches off");
+        if (on) Restart();
+        game::PlayerPrefs::SetInt("IsSFXEnabled", on ? 1 : 0);
+        game::PlayerPrefs::SetInt("IsMusicAndAmbientEnabled", on ? 1 : 0);
+        wavOut = dataDir / (on ? "on.wav" : "off.wav");
+        BootReturningPlayer();
+        const double start = sw::Time.unscaledTime;
+        PlayLevel("training_1");
+        Launch();
+        Step(3);
+        SteerAt(Weapon()->transform()->position() + sw::Vector3(3.0f, 1.0f, 8.0f));
+        StepSeconds(10.0 - (sw::Time.unscaledTime - start));
+        const float peakDb = 20.0f * std::log10(std::max(audio->outputPeak(), 1e-9f));
+        if (on)
+            EXPECT_GT(peakDb, -30.0f);
+        else
+            EXPECT_LT(peakDb, -60.0f);
+    }
+}
+
+// A button clicks: with the music off and nothing else sounding, pressing the
+// menu's LEVELS button is heard.
+TEST_F(ShippedGame, AButtonClicks) {
+    game::PlayerPrefs::SetInt("IsMusicAndAmbientEnabled", 0);
+    wavOut = dataDir / "click.wav";
+    BootReturningPlayer();
+    StepSeconds(0.5);
+    const auto peakDb = [&] { return 20.0f * std::log10(std::max(audio->outputPeak(), 1e-9f)); };
+    ASSERT_LT(peakDb(), -60.0f) << "the menu is silent before the press";
+    const sw::GameObject* button = world().Find("UI/Title/MenuButtons/LevelsButton");
+    ASSERT_NE(button, nullptr);
+    sw::Vector2 corners[4];
+    button->GetComponent<sw::RectTransform>()->GetScreenCorners(corners);
+    const sw::Vector2 centre = (corners[0] + corners[2]) * 0.5f;
+    input->SetPointer(true, centre);
+    Step(2);
+    input->SetPointer(false, centre);
+    StepSeconds(0.5);
+    EXPECT_GT(peakDb(), -40.0f);
 }
 
 }  // namespace
