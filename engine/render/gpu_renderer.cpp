@@ -608,11 +608,12 @@ void GpuRenderer::ShadowPass(const Camera& cam, const Light& sun, const RenderPi
         if (&r->world() != w || !r->castShadows) continue;
         auto* mr = dynamic_cast<MeshRenderer*>(r);
         if (!mr) continue;
-        const Mesh* mesh = mr->mesh();
+        Matrix4 model;
+        const Mesh* mesh = mr->drawMesh(model);
         if (!mesh || mesh->indices.empty() || r->renderMaterial()->transparent()) continue;
         const Bounds b = mr->frameBounds();
         if (!lf.Intersects(b.center, b.extents)) continue;
-        shadowDraws_.push_back({mesh, mr});
+        shadowDraws_.push_back({mesh, mr, model});
     }
     // Depth only: casters of one mesh go in one call.
     if (instancing_)
@@ -622,7 +623,7 @@ void GpuRenderer::ShadowPass(const Camera& cam, const Light& sun, const RenderPi
     batches_.clear();
     for (size_t i = 0; i < shadowDraws_.size(); ++i) {
         const ShadowDraw& d = shadowDraws_[i];
-        FillInstance(shadowInstances_.data[i], d.renderer->frameMatrix(), nullptr);
+        FillInstance(shadowInstances_.data[i], d.model, nullptr);
         if (instancing_ && !batches_.empty() && shadowDraws_[i - 1].mesh == d.mesh) {
             ++batches_.back().count;
             continue;
@@ -657,27 +658,38 @@ void GpuRenderer::DrawOutlines(const Matrix4& viewProj, RenderStats& stats) {
         return &o->world() == w && o->outlineWidth > 0.0f && o->outlineColor.a > 0.0f;
     };
     // Every outlined mesh's matrix goes up in one stream first, then the hulls are drawn.
+    // Each outline's hulls, grouped by mesh: copies of one mesh go in one instanced call.
     outlineInstances_.data.clear();
+    outlineRuns_.clear();
     for (Outline* o : Registry<Outline>::List()) {
         if (!drawn(o)) continue;
         outlined_.clear();
         CollectOutlined(o->transform());
+        outlineHulls_.clear();
         for (const MeshRenderer* mr : outlined_) {
-            const Mesh* mesh = mr->mesh();
+            Matrix4 model;
+            const Mesh* mesh = mr->drawMesh(model);
             if (!mesh || mesh->indices.empty()) continue;
+            outlineHulls_.push_back({mesh, mr, model});
+        }
+        std::stable_sort(outlineHulls_.begin(), outlineHulls_.end(),
+                         [](const ShadowDraw& a, const ShadowDraw& b) { return a.mesh < b.mesh; });
+        for (size_t i = 0; i < outlineHulls_.size(); ++i) {
+            const uint32_t at = static_cast<uint32_t>(outlineInstances_.data.size());
             outlineInstances_.data.emplace_back();
-            FillInstance(outlineInstances_.data.back(), mr->transform()->localToWorldMatrix(), nullptr);
+            FillInstance(outlineInstances_.data.back(), outlineHulls_[i].model, nullptr);
+            if (i > 0 && outlineHulls_[i - 1].mesh == outlineHulls_[i].mesh)
+                ++outlineRuns_.back().count;
+            else
+                outlineRuns_.push_back({o, outlineHulls_[i].mesh, at, 1});
         }
     }
     if (outlineInstances_.data.empty()) return;
     outlineInstances_.Upload();
-    uint32_t next = 0;
     bool first = true;
-    for (Outline* o : Registry<Outline>::List()) {
-        if (!drawn(o)) continue;
-        outlined_.clear();
-        CollectOutlined(o->transform());
-        if (outlined_.empty()) continue;
+    const Outline* current = nullptr;
+    for (const OutlineRun& run : outlineRuns_) {
+        const Outline* o = run.outline;
         if (first) {
             st_.Program(outlineProg_);
             glUniformMatrix4fv(olViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -686,16 +698,15 @@ void GpuRenderer::DrawOutlines(const Matrix4& viewProj, RenderStats& stats) {
             st_.DepthWrite(true);
             first = false;
         }
-        st_.SetBlend(o->outlineColor.a < 1.0f ? State::kAlpha : State::kOpaque);
-        glUniform2f(olWidth_, 2.0f * o->outlineWidth / sw, 2.0f * o->outlineWidth / sh);
-        glUniform4f(olColor_, o->outlineColor.r, o->outlineColor.g, o->outlineColor.b, o->outlineColor.a);
-        for (const MeshRenderer* mr : outlined_) {
-            const Mesh* mesh = mr->mesh();
-            if (!mesh || mesh->indices.empty()) continue;
-            GpuMesh& g = MeshFor(*mesh);
-            BindInstances(g, outlineInstances_, next++);
-            DrawInstanced(stats, g, 1);
+        if (o != current) {
+            st_.SetBlend(o->outlineColor.a < 1.0f ? State::kAlpha : State::kOpaque);
+            glUniform2f(olWidth_, 2.0f * o->outlineWidth / sw, 2.0f * o->outlineWidth / sh);
+            glUniform4f(olColor_, o->outlineColor.r, o->outlineColor.g, o->outlineColor.b, o->outlineColor.a);
+            current = o;
         }
+        GpuMesh& g = MeshFor(*run.mesh);
+        BindInstances(g, outlineInstances_, run.first);
+        DrawInstanced(stats, g, run.count);
     }
 }
 
@@ -924,7 +935,8 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
             if (&r->world() != w || !r->isVisible()) continue;
             auto* mr = dynamic_cast<MeshRenderer*>(r);
             if (!mr) continue;
-            const Mesh* mesh = mr->mesh();
+            Matrix4 model;
+            const Mesh* mesh = mr->drawMesh(model);
             if (!mesh || mesh->indices.empty()) continue;
             const Material* mat = r->renderMaterial();
             // Opaque: by shader, texture and mesh, so that what can share a call sits together.
@@ -938,7 +950,7 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
                 const float d = Vec3::Distance(mr->frameBounds().center, camPos);
                 key = (1ull << 63) | static_cast<uint64_t>(std::max(0.0f, 1e6f - d * 100.0f));
             }
-            opaque_.push_back({key, mr, mesh, mat});
+            opaque_.push_back({key, mr, mesh, mat, model});
         }
         std::sort(opaque_.begin(), opaque_.end(), [](const OpaqueDraw& a, const OpaqueDraw& b) { return a.key < b.key; });
 
@@ -970,7 +982,7 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
         batches_.clear();
         for (size_t i = 0; i < opaque_.size(); ++i) {
             const OpaqueDraw& d = opaque_[i];
-            FillInstance(mainInstances_.data[i], d.renderer->frameMatrix(), d.material);
+            FillInstance(mainInstances_.data[i], d.model, d.material);
             const float shadowK = shadows && d.renderer->receiveShadows ? sun->shadowStrength : 0.0f;
             GpuMesh& g = MeshFor(*d.mesh);
             if (instancing_ && !batches_.empty() && !d.material->transparent()) {

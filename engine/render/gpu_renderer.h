@@ -99,6 +99,7 @@ private:
         const MeshRenderer* renderer;
         const Mesh* mesh;
         const Material* material;
+        Matrix4 model;  // MeshRenderer::drawMesh's
     };
     // What one copy of a mesh in an instanced draw takes: the world matrix,
     // its normal matrix, the material's colour and emission.
@@ -124,6 +125,7 @@ private:
     struct ShadowDraw {
         const Mesh* mesh;
         const MeshRenderer* renderer;
+        Matrix4 model;
     };
     struct DynamicVertex {
         float pos[3];
@@ -196,6 +198,13 @@ private:
     std::vector<DynamicVertex> dynVerts_;
     std::vector<DynamicDraw> dynDraws_;
     std::vector<const MeshRenderer*> outlined_;
+    struct OutlineRun {
+        const Outline* outline;
+        const Mesh* mesh;
+        uint32_t first, count;
+    };
+    std::vector<ShadowDraw> outlineHulls_;  // one outline's hulls, reused
+    std::vector<OutlineRun> outlineRuns_;
     InstanceStream mainInstances_, shadowInstances_, outlineInstances_;
     std::vector<Batch> batches_;
     std::vector<ShadowDraw> shadowDraws_;
