@@ -886,6 +886,33 @@ void GpuRenderer::DrawOverlay(const OverlayBatch& overlay, RenderStats& stats) {
 
 // ---------------------------------------------------------------- frame
 
+void GpuRenderer::Warm() {
+    RenderStats stats;  // not a frame: nothing is counted
+    st_.Reset(&stats.stateChanges);
+    World* w = World::Current();
+    for (Renderer* r : Registry<Renderer>::List()) {
+        if (&r->world() != w) continue;
+        if (auto* mr = dynamic_cast<MeshRenderer*>(r)) {
+            Matrix4 model;
+            if (const Mesh* m = mr->drawMesh(model); m && !m->indices.empty()) MeshFor(*m);
+        }
+        if (const Material* mat = r->renderMaterial(); mat && mat->mainTexture) TextureFor(mat->mainTexture);
+    }
+    EnsureTarget(warm_, 1, 1, 0, true);
+    glBindFramebuffer(GL_FRAMEBUFFER, warm_.fbo);
+    glViewport(0, 0, 1, 1);
+    st_.Vao(emptyVao_);
+    for (GLuint p : {lit_.id, depthProg_, outlineProg_, skyProg_, dynProg_, overlayProg_, copyProg_}) {
+        st_.Program(p);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glFinish();
+    FreeTarget(warm_);
+    st_.Reset(nullptr);  // the first frame binds afresh
+}
+
 void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
     ++frame_;
     stats = RenderStats{};

@@ -51,6 +51,11 @@ public:
     bool RenderIcon(const std::vector<const MeshRenderer*>& renderers, const IconView& view,
                     std::vector<uint8_t>& rgba, std::string& error);
 
+    // Makes the driver ready for the scene as it stands: every mesh and texture
+    // its renderers draw goes up and every program is drawn with once (drivers
+    // compile at a program's first draw), so the first frame is not the long one.
+    void Warm();
+
 private:
     void ResizeShadowMap(int size);
     void BeginShadowPass(int size, const Matrix4& lightVP);
@@ -185,7 +190,7 @@ private:
     GLuint whiteTex_ = 0;
     GLuint shadowTex_ = 0, shadowFbo_ = 0;
     int shadowSize_ = 0;
-    Target scene_, resolve_;
+    Target scene_, resolve_, warm_;
     Target iconScene_, iconResolve_;
     int iconStateChanges_ = 0;
     int maxSamples_ = 0;
