@@ -602,18 +602,11 @@ void GpuRenderer::ShadowPass(const Camera& cam, const Light& sun, const RenderPi
     const Frustum lf = Frustum::FromMatrix(lightVP);
 
     BeginShadowPass(size, lightVP);
-    World* w = World::Current();
     shadowDraws_.clear();
-    for (Renderer* r : Registry<Renderer>::List()) {
-        if (&r->world() != w || !r->castShadows) continue;
-        auto* mr = dynamic_cast<MeshRenderer*>(r);
-        if (!mr) continue;
-        Matrix4 model;
-        const Mesh* mesh = mr->drawMesh(model);
-        if (!mesh || mesh->indices.empty() || r->renderMaterial()->transparent()) continue;
-        const Bounds b = mr->frameBounds();
-        if (!lf.Intersects(b.center, b.extents)) continue;
-        shadowDraws_.push_back({mesh, mr, model});
+    for (const FrameItem& it : items_) {
+        if (!it.mesh || !it.meshRenderer->castShadows || it.material->transparent()) continue;
+        if (!lf.Intersects(it.bounds.center, it.bounds.extents)) continue;
+        shadowDraws_.push_back({it.mesh, it.meshRenderer, it.model});
     }
     // Depth only: casters of one mesh go in one call.
     if (instancing_)
@@ -751,13 +744,13 @@ void GpuRenderer::AddBillboard(const Vector3& c, const Vector3& right, const Vec
 void GpuRenderer::BuildDynamic(const Camera& cam) {
     dynVerts_.clear();
     dynDraws_.clear();
-    World* w = World::Current();
     const Vector3 camPos = cam.transform()->position();
     const Vector3 right = cam.transform()->right(), up = cam.transform()->up();
     auto quads = [&] { return static_cast<uint32_t>(dynVerts_.size() / 4); };
-    for (Renderer* r : Registry<Renderer>::List()) {
-        if (&r->world() != w || !r->isVisible()) continue;
-        const Material* mat = r->renderMaterial();
+    for (const FrameItem& it : items_) {
+        if (!it.visible || it.meshRenderer) continue;
+        Renderer* r = it.renderer;
+        const Material* mat = it.material;
         const uint32_t first = quads();
         DynamicDraw d{};
         d.sortingOrder = r->sortingOrder;
@@ -886,6 +879,28 @@ void GpuRenderer::DrawOverlay(const OverlayBatch& overlay, RenderStats& stats) {
 
 // ---------------------------------------------------------------- frame
 
+void GpuRenderer::Collect() {
+    items_.clear();
+    World* w = World::Current();
+    for (Renderer* r : Registry<Renderer>::List()) {
+        if (&r->world() != w) continue;
+        auto* mr = dynamic_cast<MeshRenderer*>(r);
+        if (!mr && !r->isVisible()) continue;  // sprites, lines and particles are drawn only when seen
+        FrameItem& it = items_.emplace_back();
+        it.renderer = r;
+        it.meshRenderer = mr;
+        it.material = r->renderMaterial();
+        it.visible = r->isVisible();
+        if (mr) {
+            const Mesh* mesh = mr->drawMesh(it.model);
+            if (mesh && !mesh->indices.empty()) {
+                it.mesh = mesh;
+                it.bounds = mr->frameBounds();
+            }
+        }
+    }
+}
+
 void GpuRenderer::Warm() {
     RenderStats stats;  // not a frame: nothing is counted
     st_.Reset(&stats.stateChanges);
@@ -917,7 +932,6 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
     ++frame_;
     stats = RenderStats{};
     st_.Reset(&stats.stateChanges);
-    World* w = World::Current();
     const int sw = std::max(1, Screen.width), sh = std::max(1, Screen.height);
     const RenderPipelineAsset& q = *RenderSettings.renderPipeline();
     const float scale = Mathf::Clamp(q.renderScale, 0.25f, 1.0f);
@@ -929,6 +943,7 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
     stats.targetWidth = tw;
     stats.targetHeight = th;
 
+    Collect();
     Camera* cam = Camera::main();
     Light* sun = Light::sun();
     Matrix4 lightVP(1.0f);
@@ -958,14 +973,12 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
         const Vector3 camPos = cam->transform()->position();
         // Opaque meshes, sorted to keep program, texture and mesh switches few.
         opaque_.clear();
-        for (Renderer* r : Registry<Renderer>::List()) {
-            if (&r->world() != w || !r->isVisible()) continue;
-            auto* mr = dynamic_cast<MeshRenderer*>(r);
-            if (!mr) continue;
-            Matrix4 model;
-            const Mesh* mesh = mr->drawMesh(model);
-            if (!mesh || mesh->indices.empty()) continue;
-            const Material* mat = r->renderMaterial();
+        for (const FrameItem& it : items_) {
+            if (!it.visible || !it.mesh) continue;
+            const MeshRenderer* mr = it.meshRenderer;
+            const Mesh* mesh = it.mesh;
+            const Material* mat = it.material;
+            const Matrix4& model = it.model;
             // Opaque: by shader, texture and mesh, so that what can share a call sits together.
             uint64_t key = (static_cast<uint64_t>(static_cast<int>(mat->shader) & 3) << 61) |
                            ((reinterpret_cast<uintptr_t>(mat->mainTexture) & 0xFFFFFull) << 41) |
@@ -974,7 +987,7 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
                            (reinterpret_cast<uintptr_t>(mat) & 0xFFFFFull);
             if (mat->transparent()) {
                 // Back to front among transparent meshes.
-                const float d = Vec3::Distance(mr->frameBounds().center, camPos);
+                const float d = Vec3::Distance(it.bounds.center, camPos);
                 key = (1ull << 63) | static_cast<uint64_t>(std::max(0.0f, 1e6f - d * 100.0f));
             }
             opaque_.push_back({key, mr, mesh, mat, model});

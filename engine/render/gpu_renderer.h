@@ -127,6 +127,18 @@ private:
         float shadow;
         uint32_t first, count;
     };
+    // What one renderer gives this frame, taken once (Collect) for every pass.
+    struct FrameItem {
+        Renderer* renderer = nullptr;
+        const MeshRenderer* meshRenderer = nullptr;  // null: a sprite, line or particle system
+        const Mesh* mesh = nullptr;                   // what a mesh renderer draws, null: nothing
+        const Material* material = nullptr;
+        Matrix4 model{1.0f};
+        Bounds bounds;
+        bool visible = false;
+    };
+    void Collect();
+    std::vector<FrameItem> items_;
     struct ShadowDraw {
         const Mesh* mesh;
         const MeshRenderer* renderer;
