@@ -193,9 +193,13 @@ int RunWithGl(World& world, const AppOptions& o, const AppHooks& hooks) {
         return kExitFailure;
     }
 
+    const auto gpuReady = Clock::now();
+    render->WarmGpu();  // at load, behind the start-up, rather than in the first frame
+
     RunReport report;
     report.section("startup")["openGlSeconds"] = Seconds(glOpened - openStarted);
-    report.section("startup")["rendererInitSeconds"] = Seconds(Clock::now() - glOpened);
+    report.section("startup")["rendererInitSeconds"] = Seconds(gpuReady - glOpened);
+    report.section("startup")["rendererWarmSeconds"] = Seconds(Clock::now() - gpuReady);
     report.SetRunInfo("mode", offscreen ? "offscreen" : "window");
     report.SetRunInfo("width", Screen.width);
     report.SetRunInfo("height", Screen.height);

@@ -604,17 +604,11 @@ void GpuRenderer::ShadowPass(const Camera& cam, const Light& sun, const RenderPi
     const Frustum lf = Frustum::FromMatrix(lightVP);
 
     BeginShadowPass(size, lightVP);
-    World* w = World::Current();
     shadowDraws_.clear();
-    for (Renderer* r : Registry<Renderer>::List()) {
-        if (&r->world() != w || !r->castShadows) continue;
-        auto* mr = dynamic_cast<MeshRenderer*>(r);
-        if (!mr) continue;
-        const Mesh* mesh = mr->mesh();
-        if (!mesh || mesh->indices.empty() || r->renderMaterial()->transparent()) continue;
-        const Bounds b = mr->frameBounds();
-        if (!lf.Intersects(b.center, b.extents)) continue;
-        shadowDraws_.push_back({mesh, mr});
+    for (const FrameItem& it : items_) {
+        if (!it.mesh || !it.meshRenderer->castShadows || it.material->transparent()) continue;
+        if (!lf.Intersects(it.bounds.center, it.bounds.extents)) continue;
+        shadowDraws_.push_back({it.mesh, it.meshRenderer, it.model});
     }
     // Depth only: casters of one mesh go in one call.
     if (instancing_)
@@ -624,7 +618,7 @@ void GpuRenderer::ShadowPass(const Camera& cam, const Light& sun, const RenderPi
     batches_.clear();
     for (size_t i = 0; i < shadowDraws_.size(); ++i) {
         const ShadowDraw& d = shadowDraws_[i];
-        FillInstance(shadowInstances_.data[i], d.renderer->frameMatrix(), nullptr);
+        FillInstance(shadowInstances_.data[i], d.model, nullptr);
         if (instancing_ && !batches_.empty() && shadowDraws_[i - 1].mesh == d.mesh) {
             ++batches_.back().count;
             continue;
@@ -659,27 +653,38 @@ void GpuRenderer::DrawOutlines(const Matrix4& viewProj, RenderStats& stats) {
         return &o->world() == w && o->outlineWidth > 0.0f && o->outlineColor.a > 0.0f;
     };
     // Every outlined mesh's matrix goes up in one stream first, then the hulls are drawn.
+    // Each outline's hulls, grouped by mesh: copies of one mesh go in one instanced call.
     outlineInstances_.data.clear();
+    outlineRuns_.clear();
     for (Outline* o : Registry<Outline>::List()) {
         if (!drawn(o)) continue;
         outlined_.clear();
         CollectOutlined(o->transform());
+        outlineHulls_.clear();
         for (const MeshRenderer* mr : outlined_) {
-            const Mesh* mesh = mr->mesh();
+            Matrix4 model;
+            const Mesh* mesh = mr->drawMesh(model);
             if (!mesh || mesh->indices.empty()) continue;
+            outlineHulls_.push_back({mesh, mr, model});
+        }
+        std::stable_sort(outlineHulls_.begin(), outlineHulls_.end(),
+                         [](const ShadowDraw& a, const ShadowDraw& b) { return a.mesh < b.mesh; });
+        for (size_t i = 0; i < outlineHulls_.size(); ++i) {
+            const uint32_t at = static_cast<uint32_t>(outlineInstances_.data.size());
             outlineInstances_.data.emplace_back();
-            FillInstance(outlineInstances_.data.back(), mr->transform()->localToWorldMatrix(), nullptr);
+            FillInstance(outlineInstances_.data.back(), outlineHulls_[i].model, nullptr);
+            if (i > 0 && outlineHulls_[i - 1].mesh == outlineHulls_[i].mesh)
+                ++outlineRuns_.back().count;
+            else
+                outlineRuns_.push_back({o, outlineHulls_[i].mesh, at, 1});
         }
     }
     if (outlineInstances_.data.empty()) return;
     outlineInstances_.Upload();
-    uint32_t next = 0;
     bool first = true;
-    for (Outline* o : Registry<Outline>::List()) {
-        if (!drawn(o)) continue;
-        outlined_.clear();
-        CollectOutlined(o->transform());
-        if (outlined_.empty()) continue;
+    const Outline* current = nullptr;
+    for (const OutlineRun& run : outlineRuns_) {
+        const Outline* o = run.outline;
         if (first) {
             st_.Program(outlineProg_);
             glUniformMatrix4fv(olViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -688,16 +693,15 @@ void GpuRenderer::DrawOutlines(const Matrix4& viewProj, RenderStats& stats) {
             st_.DepthWrite(true);
             first = false;
         }
-        st_.SetBlend(o->outlineColor.a < 1.0f ? State::kAlpha : State::kOpaque);
-        glUniform2f(olWidth_, 2.0f * o->outlineWidth / sw, 2.0f * o->outlineWidth / sh);
-        glUniform4f(olColor_, o->outlineColor.r, o->outlineColor.g, o->outlineColor.b, o->outlineColor.a);
-        for (const MeshRenderer* mr : outlined_) {
-            const Mesh* mesh = mr->mesh();
-            if (!mesh || mesh->indices.empty()) continue;
-            GpuMesh& g = MeshFor(*mesh);
-            BindInstances(g, outlineInstances_, next++);
-            DrawInstanced(stats, g, 1);
+        if (o != current) {
+            st_.SetBlend(o->outlineColor.a < 1.0f ? State::kAlpha : State::kOpaque);
+            glUniform2f(olWidth_, 2.0f * o->outlineWidth / sw, 2.0f * o->outlineWidth / sh);
+            glUniform4f(olColor_, o->outlineColor.r, o->outlineColor.g, o->outlineColor.b, o->outlineColor.a);
+            current = o;
         }
+        GpuMesh& g = MeshFor(*run.mesh);
+        BindInstances(g, outlineInstances_, run.first);
+        DrawInstanced(stats, g, run.count);
     }
 }
 
@@ -742,13 +746,13 @@ void GpuRenderer::AddBillboard(const Vector3& c, const Vector3& right, const Vec
 void GpuRenderer::BuildDynamic(const Camera& cam) {
     dynVerts_.clear();
     dynDraws_.clear();
-    World* w = World::Current();
     const Vector3 camPos = cam.transform()->position();
     const Vector3 right = cam.transform()->right(), up = cam.transform()->up();
     auto quads = [&] { return static_cast<uint32_t>(dynVerts_.size() / 4); };
-    for (Renderer* r : Registry<Renderer>::List()) {
-        if (&r->world() != w || !r->isVisible()) continue;
-        const Material* mat = r->renderMaterial();
+    for (const FrameItem& it : items_) {
+        if (!it.visible || it.meshRenderer) continue;
+        Renderer* r = it.renderer;
+        const Material* mat = it.material;
         const uint32_t first = quads();
         DynamicDraw d{};
         d.sortingOrder = r->sortingOrder;
@@ -877,11 +881,59 @@ void GpuRenderer::DrawOverlay(const OverlayBatch& overlay, RenderStats& stats) {
 
 // ---------------------------------------------------------------- frame
 
+void GpuRenderer::Collect() {
+    items_.clear();
+    World* w = World::Current();
+    for (Renderer* r : Registry<Renderer>::List()) {
+        if (&r->world() != w) continue;
+        auto* mr = dynamic_cast<MeshRenderer*>(r);
+        if (!mr && !r->isVisible()) continue;  // sprites, lines and particles are drawn only when seen
+        FrameItem& it = items_.emplace_back();
+        it.renderer = r;
+        it.meshRenderer = mr;
+        it.material = r->renderMaterial();
+        it.visible = r->isVisible();
+        if (mr) {
+            const Mesh* mesh = mr->drawMesh(it.model);
+            if (mesh && !mesh->indices.empty()) {
+                it.mesh = mesh;
+                it.bounds = mr->frameBounds();
+            }
+        }
+    }
+}
+
+void GpuRenderer::Warm() {
+    RenderStats stats;  // not a frame: nothing is counted
+    st_.Reset(&stats.stateChanges);
+    World* w = World::Current();
+    for (Renderer* r : Registry<Renderer>::List()) {
+        if (&r->world() != w) continue;
+        if (auto* mr = dynamic_cast<MeshRenderer*>(r)) {
+            Matrix4 model;
+            if (const Mesh* m = mr->drawMesh(model); m && !m->indices.empty()) MeshFor(*m);
+        }
+        if (const Material* mat = r->renderMaterial(); mat && mat->mainTexture) TextureFor(mat->mainTexture);
+    }
+    EnsureTarget(warm_, 1, 1, 0, true);
+    glBindFramebuffer(GL_FRAMEBUFFER, warm_.fbo);
+    glViewport(0, 0, 1, 1);
+    st_.Vao(emptyVao_);
+    for (GLuint p : {lit_.id, depthProg_, outlineProg_, skyProg_, dynProg_, overlayProg_, copyProg_}) {
+        st_.Program(p);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glFinish();
+    FreeTarget(warm_);
+    st_.Reset(nullptr);  // the first frame binds afresh
+}
+
 void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
     ++frame_;
     stats = RenderStats{};
     st_.Reset(&stats.stateChanges);
-    World* w = World::Current();
     const int sw = std::max(1, Screen.width), sh = std::max(1, Screen.height);
     const RenderPipelineAsset& q = *RenderSettings.renderPipeline();
     const float scale = Mathf::Clamp(q.renderScale, 0.25f, 1.0f);
@@ -894,6 +946,7 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
     stats.targetWidth = tw;
     stats.targetHeight = th;
 
+    Collect();
     Camera* cam = Camera::main();
     Light* sun = Light::sun();
     Matrix4 lightVP(1.0f);
@@ -923,13 +976,12 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
         const Vector3 camPos = cam->transform()->position();
         // Opaque meshes, sorted to keep program, texture and mesh switches few.
         opaque_.clear();
-        for (Renderer* r : Registry<Renderer>::List()) {
-            if (&r->world() != w || !r->isVisible()) continue;
-            auto* mr = dynamic_cast<MeshRenderer*>(r);
-            if (!mr) continue;
-            const Mesh* mesh = mr->mesh();
-            if (!mesh || mesh->indices.empty()) continue;
-            const Material* mat = r->renderMaterial();
+        for (const FrameItem& it : items_) {
+            if (!it.visible || !it.mesh) continue;
+            const MeshRenderer* mr = it.meshRenderer;
+            const Mesh* mesh = it.mesh;
+            const Material* mat = it.material;
+            const Matrix4& model = it.model;
             // Opaque: by shader, texture and mesh, so that what can share a call sits together.
             uint64_t key = (static_cast<uint64_t>(static_cast<int>(mat->shader) & 3) << 61) |
                            ((reinterpret_cast<uintptr_t>(mat->mainTexture) & 0xFFFFFull) << 41) |
@@ -938,10 +990,10 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
                            (reinterpret_cast<uintptr_t>(mat) & 0xFFFFFull);
             if (mat->transparent()) {
                 // Back to front among transparent meshes.
-                const float d = Vec3::Distance(mr->frameBounds().center, camPos);
+                const float d = Vec3::Distance(it.bounds.center, camPos);
                 key = (1ull << 63) | static_cast<uint64_t>(std::max(0.0f, 1e6f - d * 100.0f));
             }
-            opaque_.push_back({key, mr, mesh, mat});
+            opaque_.push_back({key, mr, mesh, mat, model});
         }
         std::sort(opaque_.begin(), opaque_.end(), [](const OpaqueDraw& a, const OpaqueDraw& b) { return a.key < b.key; });
 
@@ -974,7 +1026,7 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
         batches_.clear();
         for (size_t i = 0; i < opaque_.size(); ++i) {
             const OpaqueDraw& d = opaque_[i];
-            FillInstance(mainInstances_.data[i], d.renderer->frameMatrix(), d.material);
+            FillInstance(mainInstances_.data[i], d.model, d.material);
             const float shadowK = shadows && d.renderer->receiveShadows ? sun->shadowStrength : 0.0f;
             GpuMesh& g = MeshFor(*d.mesh);
             if (instancing_ && !batches_.empty() && !d.material->transparent()) {

@@ -52,6 +52,11 @@ public:
     bool RenderIcon(const std::vector<const MeshRenderer*>& renderers, const IconView& view,
                     std::vector<uint8_t>& rgba, std::string& error);
 
+    // Makes the driver ready for the scene as it stands: every mesh and texture
+    // its renderers draw goes up and every program is drawn with once (drivers
+    // compile at a program's first draw), so the first frame is not the long one.
+    void Warm();
+
 private:
     void ResizeShadowMap(int size);
     void BeginShadowPass(int size, const Matrix4& lightVP);
@@ -100,6 +105,7 @@ private:
         const MeshRenderer* renderer;
         const Mesh* mesh;
         const Material* material;
+        Matrix4 model;  // MeshRenderer::drawMesh's
     };
     // What one copy of a mesh in an instanced draw takes: the world matrix,
     // its normal matrix, the material's colour and emission.
@@ -122,9 +128,22 @@ private:
         float shadow;
         uint32_t first, count;
     };
+    // What one renderer gives this frame, taken once (Collect) for every pass.
+    struct FrameItem {
+        Renderer* renderer = nullptr;
+        const MeshRenderer* meshRenderer = nullptr;  // null: a sprite, line or particle system
+        const Mesh* mesh = nullptr;                   // what a mesh renderer draws, null: nothing
+        const Material* material = nullptr;
+        Matrix4 model{1.0f};
+        Bounds bounds;
+        bool visible = false;
+    };
+    void Collect();
+    std::vector<FrameItem> items_;
     struct ShadowDraw {
         const Mesh* mesh;
         const MeshRenderer* renderer;
+        Matrix4 model;
     };
     struct DynamicVertex {
         float pos[3];
@@ -196,7 +215,7 @@ private:
     GLuint whiteTex_ = 0;
     GLuint shadowTex_ = 0, shadowFbo_ = 0;
     int shadowSize_ = 0;
-    Target scene_, resolve_;
+    Target scene_, resolve_, warm_;
     Target iconScene_, iconResolve_;
     int iconStateChanges_ = 0;
     int maxSamples_ = 0;
@@ -209,6 +228,13 @@ private:
     std::vector<DynamicVertex> dynVerts_;
     std::vector<DynamicDraw> dynDraws_;
     std::vector<const MeshRenderer*> outlined_;
+    struct OutlineRun {
+        const Outline* outline;
+        const Mesh* mesh;
+        uint32_t first, count;
+    };
+    std::vector<ShadowDraw> outlineHulls_;  // one outline's hulls, reused
+    std::vector<OutlineRun> outlineRuns_;
     InstanceStream mainInstances_, shadowInstances_, outlineInstances_;
     std::vector<Batch> batches_;
     std::vector<ShadowDraw> shadowDraws_;

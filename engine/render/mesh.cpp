@@ -392,5 +392,23 @@ std::shared_ptr<const Mesh> ForShape(const MeshShape& shape) {
     return m;
 }
 
+const Mesh* UnitForShape(const MeshShape& shape, Vector3& scale) {
+    const Vector3& s = shape.size;
+    switch (shape.kind) {
+        case MeshShapeKind::Box:
+        case MeshShapeKind::Wedge: scale = s; break;
+        case MeshShapeKind::Sphere: scale = Vector3(s.x); break;
+        case MeshShapeKind::Cylinder:
+        case MeshShapeKind::Cone: scale = Vector3(s.x, s.y, s.x); break;
+        case MeshShapeKind::Plane: scale = Vector3(s.x, 1.0f, s.z); break;
+        default: return nullptr;
+    }
+    // A flat or inside-out shape keeps its own mesh: its normals would not survive the scale.
+    if (!(scale.x > 1e-6f && scale.y > 1e-6f && scale.z > 1e-6f)) return nullptr;
+    MeshShape unit = shape;
+    unit.size = Vector3(1.0f);
+    return ForShape(unit).get();  // cached for the run, like every shape mesh
+}
+
 }  // namespace Meshes
 }  // namespace sw

@@ -84,6 +84,11 @@ struct MeshShape {
 };
 
 namespace Meshes {
+// The size-1 mesh of a shape whose geometry is that mesh scaled (box, wedge,
+// sphere, cylinder, cone, plane), and the scale that makes it the shape; null
+// for a shape that does not scale so (a capsule's caps) or has no volume. The
+// renderer draws these so every size of one kind shares one instanced call.
+const Mesh* UnitForShape(const MeshShape& shape, Vector3& scale);
 std::shared_ptr<Mesh> Box(const Vector3& size = Vector3(1.0f));
 // A box whose edges and corners are rounded with radius `bevel`, shaded smooth.
 std::shared_ptr<Mesh> RoundedBox(const Vector3& size = Vector3(1.0f), float bevel = 0.1f);

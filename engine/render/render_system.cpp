@@ -90,6 +90,28 @@ void RenderSystem::set_instancing(bool on) {
 
 void RenderSystem::DetachGpu() { gpu_.reset(); }
 
+void RenderSystem::WarmGpu() {
+    if (!gpu_) return;
+    // One frame of the whole scene, every renderer counted visible, into the real targets
+    // (drivers compile a program for the framebuffer and state of its first draw), with
+    // one overlay quad off the screen; it is never presented and no message goes out.
+    std::vector<std::pair<Renderer*, bool>> seen;
+    World* w = World::Current();
+    for (Renderer* r : Registry<Renderer>::List())
+        if (&r->world() == w) {
+            seen.emplace_back(r, r->visible_);
+            r->visible_ = r->isActiveAndEnabled();
+        }
+    Renderer::RetakeFrameMatrices();
+    overlay_.Quad(nullptr, Vector2(-4.0f), Vector2(-2.0f), Vector2(0.0f), Vector2(1.0f), Color::white());
+    RenderStats scratch;
+    gpu_->Render(overlay_, scratch);
+    gpu_->Warm();
+    overlay_.Clear();
+    for (auto& [r, vis] : seen) r->visible_ = vis;
+    Renderer::RetakeFrameMatrices();
+}
+
 void RenderSystem::QueueBecameInvisible(Renderer* r) { PendingInvisible().emplace_back(r); }
 
 void SendToComponents(GameObject* obj, void (Component::*message)()) {

@@ -74,6 +74,9 @@ public:
     // Needs a current OpenGL ES 3.0 context; false (with a reason) when it cannot start.
     bool AttachGpu(std::string& error);
     void DetachGpu();
+    // Uploads what the scene draws and readies every shader now (at load) rather than
+    // in the first frame; see GpuRenderer::Warm.
+    void WarmGpu();
     bool hasGpu() const { return gpu_ != nullptr; }
     // The GL side, for the engine's own offscreen passes (icons); null without a GPU.
     GpuRenderer* gpu() const { return gpu_.get(); }

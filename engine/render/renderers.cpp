@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/core/world.h"
 #include "engine/render/registry.h"
 #include "engine/render/render_system.h"
@@ -99,6 +101,18 @@ const Mesh* MeshRenderer::mesh() const {
         builtShape_ = shape;
     }
     return shapeMesh_.get();
+}
+
+const Mesh* MeshRenderer::drawMesh(Matrix4& model) const {
+    if (!mesh_ && shape.kind != MeshShapeKind::None) {
+        Vector3 scale;
+        if (const Mesh* unit = Meshes::UnitForShape(shape, scale)) {
+            model = glm::scale(frameMatrix(), scale);
+            return unit;
+        }
+    }
+    model = frameMatrix();
+    return mesh();
 }
 
 Bounds MeshRenderer::worldBounds() const {

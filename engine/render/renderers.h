@@ -89,6 +89,10 @@ public:
     MeshShape shape;
     void SetMesh(std::shared_ptr<const Mesh> m) { mesh_ = std::move(m); }
     const Mesh* mesh() const;
+    // What the renderer draws: mesh() at frameMatrix(), or for an authored shape
+    // that is a unit shape scaled, the shared unit mesh with the size folded into
+    // `model` (so boxes of every size batch together). Null when nothing is drawn.
+    const Mesh* drawMesh(Matrix4& model) const;
 
     Bounds worldBounds() const override;
     // worldBounds() from this frame's matrix.

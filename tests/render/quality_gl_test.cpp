@@ -115,6 +115,44 @@ TEST_F(GlTest, SwitchingToPerformantDropsTheShadowPassAndMsaaAndScalesDown) {
 // the material (some glowing) and its own turn and squash, behind a glass pane:
 // drawn instanced it takes one call per pass for the grid and looks the same as
 // drawn box by box.
+// Authored shapes of one kind and any size (stands, props, figures) draw as the
+// shared unit shape scaled, so they share one call per pass, and the picture
+// is the one their own sized meshes give.
+TEST_F(GlTest, ShapesOfEverySizeShareOneCallAndLookLikeTheirOwnMeshes) {
+    GameObject* sunObj = Create("Sun");
+    sunObj->transform()->set_eulerAngles({50, 30, 0});
+    sunObj->AddComponent<Light>()->shadows = LightShadows::Soft;
+    Material lit("lit");
+    std::vector<MeshRenderer*> shapes;
+    for (int i = 0; i < 12; ++i) {
+        const float x = static_cast<float>(i % 4), y = static_cast<float>(i / 4);
+        auto* r = Create("Shape")->AddComponent<MeshRenderer>();
+        const MeshShapeKind kind = i % 2 == 0 ? MeshShapeKind::Box : MeshShapeKind::Sphere;
+        r->shape = {kind, Vector3(0.3f + 0.1f * x, 0.25f + 0.15f * y, 0.4f - 0.05f * x), 12};
+        r->set_sharedMaterial(&lit);
+        r->transform()->set_position({-1.5f + 1.0f * x, -1.0f + 1.0f * y, 1.0f});
+        r->transform()->set_eulerAngles({20.0f * y, 25.0f * x, 0});
+        shapes.push_back(r);
+    }
+    Step();
+    const RenderStats shared = render->stats();
+    std::vector<uint8_t> a, b;
+    int w = 0, h = 0;
+    ASSERT_TRUE(render->ReadPixels(a, w, h));
+    for (MeshRenderer* r : shapes) r->SetMesh(Meshes::ForShape(r->shape));  // each its own sized mesh
+    Step();
+    const RenderStats own = render->stats();
+    ASSERT_TRUE(render->ReadPixels(b, w, h));
+
+    EXPECT_EQ(shared.drawCalls, 2 + 2) << "boxes and spheres: one call each in the shadow and the main pass";
+    EXPECT_EQ(own.drawCalls, 2 * 12);
+    EXPECT_EQ(shared.triangles, own.triangles);
+    ASSERT_EQ(a.size(), b.size());
+    int off = 0;
+    for (size_t i = 0; i < a.size(); ++i) off += std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i])) > 3 ? 1 : 0;
+    EXPECT_LE(off, static_cast<int>(a.size() / 2000));
+}
+
 TEST_F(GlTest, InstancedGridMatchesTheGridDrawnBoxByBox) {
     GameObject* sunObj = Create("Sun");
     sunObj->transform()->set_eulerAngles({50, 30, 0});
