@@ -127,10 +127,26 @@ TEST_F(GameFaults, EveryErrorOfEveryContentFamilyIsCountedAndValidationExitsThre
 
 TEST_F(GameFaults, ASaveAtTheIntegerLimitPlaysThreeWonLevelsWithoutANegativeNumber) {
     const fs::path data = dir / "data";
-    const std::vector<std::string> counters = {"playerLevel",           "playerExp",
-                                               "playerCoins",           "levelsCompleted",
-                                               "scoreGainUpgradeLevel", "currentBossLevelIndex",
-                                               "currentEquipmentIndex", "tutorial"};
+    // Every integer the game stores: counters, the purse, and its switches and flags.
+    std::vector<std::string> counters = {"playerLevel",
+                                         "playerExp",
+                                         "playerCoins",
+                                         "levelsCompleted",
+                                         "scoreGainUpgradeLevel",
+                                         "currentBossLevelIndex",
+                                         "currentEquipmentIndex",
+                                         "tutorial",
+                                         "HAS_ACCEPTED_ADS",
+                                         "HAS_ACCEPTED_ANALYTICS",
+                                         "SHOULD_SHOW_GDPR_ON_STARTUP",
+                                         "IsSFXEnabled",
+                                         "IsMusicAndAmbientEnabled"};
+    for (const auto& f : fs::directory_iterator(ContentDir() / "equipment")) {
+        const nlohmann::json j = nlohmann::json::parse(ReadFile(f.path()), nullptr, false);
+        if (!j.is_object() || !j.contains("id")) continue;
+        counters.push_back("unlocked_" + j.value("id", ""));
+        counters.push_back("equipped_" + j.value("id", ""));
+    }
     std::vector<std::string> levels;
     for (const auto& f : fs::directory_iterator(ContentDir() / "campaign")) {
         const nlohmann::json j = nlohmann::json::parse(ReadFile(f.path()), nullptr, false);
