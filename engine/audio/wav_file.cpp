@@ -51,7 +51,7 @@ bool WavStreamWriter::Open(const std::string& path, int channels, std::string& e
     buffer_.assign(4096 * 2, 0);
     uint8_t h[44];
     MakeHeader(h, channels_, 0);
-    if (!file_.Append(h, sizeof h)) Warn(path_ + ": cannot be written");
+    if (!file_.Append(h, sizeof h)) Warn(file_.failure());
     return true;
 }
 

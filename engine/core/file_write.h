@@ -71,6 +71,8 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
     bool failed() const { return !failure_.empty(); }
+    // "<path>: <reason>" of the first failure; empty while all went well.
+    const std::string& failure() const { return failure_; }
     const std::filesystem::path& target() const { return target_; }
 
 private:

@@ -12,6 +12,7 @@
 
 #include "tests/audio/audio_test_util.h"
 #include "tests/support/counting_new.h"
+#include "tests/support/file_faults.h"
 
 namespace sw::testing {
 namespace {
@@ -203,6 +204,24 @@ TEST_F(AudioSystemTest, WavOutputThatCannotBeOpenedIsReported) {
     EXPECT_NE(log.Texts(LogLevel::Error)[0].find("/nonexistent-dir/x/mix.wav"), std::string::npos);
     Step(3);  // mixing goes on without a file
     EXPECT_EQ(audio->mixedFrames(), 3 * 735);
+}
+
+TEST_F(AudioSystemTest, AMixTheDiskCannotHoldLeavesTheOldFileWithOneWarning) {
+    const std::string path = TempPath("full_disk.wav");
+    std::ofstream(path, std::ios::binary) << "an earlier recording";
+    {
+        FullDisk disk(20000);  // a tenth of a second of the mix
+        ASSERT_TRUE(audio->SetWavOutput(path));
+        StepSeconds(0.5);
+        audio->SetWavOutput("");
+    }
+    std::ifstream f(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "an earlier recording");
+    ASSERT_EQ(log.Texts(LogLevel::Warning).size(), 1u);
+    EXPECT_EQ(log.Texts(LogLevel::Warning)[0], "Audio: the mix is not recorded (" + path +
+                                                   ": cannot be written: No space left on device); " + path +
+                                                   " stays as it was");
+    EXPECT_EQ(audio->mixedFrames(), 30 * 735);  // the mix itself went on
 }
 
 TEST(AudioDevice, DeviceThreadMixesAndFeedsTheWavOutput) {

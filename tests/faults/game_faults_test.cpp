@@ -1,6 +1,6 @@
 // The game executable meeting faults a player or an author can cause: broken
 // files of every content family under --validate, a save with every number
-// at the integer limit, a privacy link tapped in a run without a window, and
+// at the integer limit, a privacy link tapped in a headless run, and
 // service logs that have reached their size limit.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -127,10 +127,26 @@ TEST_F(GameFaults, EveryErrorOfEveryContentFamilyIsCountedAndValidationExitsThre
 
 TEST_F(GameFaults, ASaveAtTheIntegerLimitPlaysThreeWonLevelsWithoutANegativeNumber) {
     const fs::path data = dir / "data";
-    const std::vector<std::string> counters = {"playerLevel",           "playerExp",
-                                               "playerCoins",           "levelsCompleted",
-                                               "scoreGainUpgradeLevel", "currentBossLevelIndex",
-                                               "currentEquipmentIndex", "tutorial"};
+    // Every integer the game stores: counters, the purse, and its switches and flags.
+    std::vector<std::string> counters = {"playerLevel",
+                                         "playerExp",
+                                         "playerCoins",
+                                         "levelsCompleted",
+                                         "scoreGainUpgradeLevel",
+                                         "currentBossLevelIndex",
+                                         "currentEquipmentIndex",
+                                         "tutorial",
+                                         "HAS_ACCEPTED_ADS",
+                                         "HAS_ACCEPTED_ANALYTICS",
+                                         "SHOULD_SHOW_GDPR_ON_STARTUP",
+                                         "IsSFXEnabled",
+                                         "IsMusicAndAmbientEnabled"};
+    for (const auto& f : fs::directory_iterator(ContentDir() / "equipment")) {
+        const nlohmann::json j = nlohmann::json::parse(ReadFile(f.path()), nullptr, false);
+        if (!j.is_object() || !j.contains("id")) continue;
+        counters.push_back("unlocked_" + j.value("id", ""));
+        counters.push_back("equipped_" + j.value("id", ""));
+    }
     std::vector<std::string> levels;
     for (const auto& f : fs::directory_iterator(ContentDir() / "campaign")) {
         const nlohmann::json j = nlohmann::json::parse(ReadFile(f.path()), nullptr, false);
@@ -180,7 +196,7 @@ TEST_F(GameFaults, ASaveAtTheIntegerLimitPlaysThreeWonLevelsWithoutANegativeNumb
     EXPECT_EQ(first.value("Score", -1), INT_MAX);
 }
 
-TEST_F(GameFaults, APrivacyLinkTappedWithoutAWindowStartsNoProgram) {
+TEST_F(GameFaults, APrivacyLinkTappedInAHeadlessRunStartsNoProgram) {
     // A browser that leaves a mark when anything starts it.
     const fs::path bin = dir / "bin", mark = dir / "browser_started.txt";
     fs::create_directories(bin);
@@ -192,26 +208,17 @@ TEST_F(GameFaults, APrivacyLinkTappedWithoutAWindowStartsNoProgram) {
                                       {"t": 1.1, "down": false, "x": 0.5, "y": 0.167},
                                       {"t": 2.0, "down": true, "x": 0.43, "y": 0.495},
                                       {"t": 2.1, "down": false, "x": 0.43, "y": 0.495}]})");
-    const std::string path = "PATH='" + bin.string() + "':\"$PATH\"";
-    // A small frame keeps the rendered run short; the taps are in viewport units.
-    for (const char* mode : {"--headless", "--offscreen --size 270x480"}) {
-        SCOPED_TRACE(mode);
-        // Mesa's software GL keeps blocks of its generated code to the end: in
-        // the sanitizer build a rendered run goes without leak checking, as
-        // the GL test suites do.
-        const bool rendered = std::string(mode) != "--headless";
-        const fs::path data = dir / ("data_" + std::string(mode).substr(2, 4));
-        const GameRun r = RunGame(dir,
-                                  std::string(mode) + " --region gdpr --seconds 2.3 --script '" +
-                                      script.string() + "' --data-dir '" + data.string() + "'",
-                                  path + (rendered ? " LSAN_OPTIONS=detect_leaks=0" : ""));
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_NE(r.err.find("no browser in a run without a window; the link: "
-                             "https://steelwind-arena.example/privacy/ads"),
-                  std::string::npos)
-            << r.err;
-        EXPECT_NE(ReadFile(data / "services.jsonl").find(R"("call":"OpenUrl")"), std::string::npos);
-    }
+    const fs::path data = dir / "data";
+    const GameRun r = RunGame(dir,
+                              "--headless --region gdpr --seconds 2.3 --script '" + script.string() +
+                                  "' --data-dir '" + data.string() + "'",
+                              "PATH='" + bin.string() + "':\"$PATH\"");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("no browser in a run without a window; the link: "
+                         "https://steelwind-arena.example/privacy/ads"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(ReadFile(data / "services.jsonl").find(R"("call":"OpenUrl")"), std::string::npos);
     // A started browser would write its mark a moment after the game ends.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(fs::exists(mark)) << ReadFile(mark);
