@@ -15,7 +15,7 @@ export function chromiumPath() {
 
 // Headless Chromium with WebGL 2 on SwiftShader (no GPU here). The sandbox
 // cannot start as root, and only then is it switched off.
-export async function launchPhone(profileDir) {
+export async function launchPhone(profileDir, { protocolTimeout = 180000, viewport = PHONE } = {}) {
   const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--autoplay-policy=no-user-gesture-required"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   return puppeteer.launch({
@@ -23,7 +23,8 @@ export async function launchPhone(profileDir) {
     headless: true,
     userDataDir: profileDir,
     args,
-    defaultViewport: PHONE,
+    defaultViewport: viewport,
+    protocolTimeout,
   });
 }
 
