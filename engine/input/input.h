@@ -24,6 +24,9 @@ namespace sw {
 struct ScreenState {
     int width = 540;
     int height = 960;
+    // Pixels along each edge that a phone's notch, camera cut-out or rounded
+    // corners may hide (the browser's safe-area insets); 0 elsewhere.
+    float safeLeft = 0.0f, safeTop = 0.0f, safeRight = 0.0f, safeBottom = 0.0f;
 };
 inline ScreenState Screen;
 

@@ -8,7 +8,10 @@
 // finger is the pointer (the input system ignores the others). A hidden tab
 // pauses the game; the clock restarts when it shows again. The phone's back
 // gesture reaches the game as the Escape key through sw_web_back(), called by
-// the page.
+// the page. AppMode::Offscreen (the page's ?offscreen) steps a fixed
+// world.headlessDelta per animation frame instead of the real time between
+// frames, as the native offscreen run does: a slow browser then plays slower
+// but the same, frame for frame (the browser tests and the benchmark page).
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -139,6 +142,12 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) 
     return EM_FALSE;
 }
 
+// Leaving or reloading the page: the game pauses (and saves) as for a hidden tab.
+const char* OnBeforeUnload(int, const void*, void* user) {
+    SetHidden(*static_cast<WebRun*>(user), true);
+    return nullptr;  // no "leave this page?" question
+}
+
 EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* user) {
     Resize(*static_cast<WebRun*>(user));
     return EM_FALSE;
@@ -167,7 +176,8 @@ void Step(void* user) {
     auto& r = *static_cast<WebRun*>(user);
     if (r.finished || r.hidden) return;
     const double nowMs = emscripten_get_now();
-    const double dt = std::clamp((nowMs - r.lastMs) / 1000.0, 0.0, 0.25);
+    const double dt = r.options.mode == AppMode::Offscreen ? r.world->headlessDelta
+                                                           : std::clamp((nowMs - r.lastMs) / 1000.0, 0.0, 0.25);
     r.lastMs = nowMs;
     const double t0 = emscripten_get_now();
     r.world->Frame(dt);
@@ -227,7 +237,9 @@ int RunApplication(World& world, const AppOptions& options, const AppHooks& hook
     }
     r.report.section("startup")["openGlSeconds"] = (glOpened - openStarted) / 1000.0;
     r.report.section("startup")["rendererInitSeconds"] = (emscripten_get_now() - glOpened) / 1000.0;
-    r.report.SetRunInfo("mode", "web");
+    r.report.SetRunInfo("mode", options.mode == AppMode::Offscreen ? "web-fixed-step" : "web");
+    r.report.SetRunInfo("frameDelta", options.mode == AppMode::Offscreen ? nlohmann::ordered_json(world.headlessDelta)
+                                                                         : nlohmann::ordered_json());
     r.report.SetRunInfo("width", Screen.width);
     r.report.SetRunInfo("height", Screen.height);
     r.report.SetRunInfo("renderer", "WebGL2");
@@ -244,6 +256,7 @@ int RunApplication(World& world, const AppOptions& options, const AppHooks& hook
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &r, EM_TRUE, OnKey);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &r, EM_TRUE, OnResize);
     emscripten_set_visibilitychange_callback(&r, EM_TRUE, OnVisibility);
+    emscripten_set_beforeunload_callback(&r, OnBeforeUnload);
     EmscriptenVisibilityChangeEvent vis;
     if (emscripten_get_visibility_status(&vis) == EMSCRIPTEN_RESULT_SUCCESS && vis.hidden) SetHidden(r, true);
 
@@ -264,6 +277,15 @@ OffscreenGl::~OffscreenGl() = default;
 void OffscreenGl::Swap() {}
 
 }  // namespace sw
+
+// The page's safe-area insets (CSS pixels): the notch, camera cut-out and rounded corners.
+extern "C" EMSCRIPTEN_KEEPALIVE void sw_web_safe_area(double left, double top, double right, double bottom) {
+    const double k = sw::g_run ? sw::g_run->pixelRatio : std::max(1.0, emscripten_get_device_pixel_ratio());
+    sw::Screen.safeLeft = static_cast<float>(std::max(0.0, left) * k);
+    sw::Screen.safeTop = static_cast<float>(std::max(0.0, top) * k);
+    sw::Screen.safeRight = static_cast<float>(std::max(0.0, right) * k);
+    sw::Screen.safeBottom = static_cast<float>(std::max(0.0, bottom) * k);
+}
 
 // The phone's back gesture, as the page sees it (a history step back): the Escape key, pressed and released.
 extern "C" EMSCRIPTEN_KEEPALIVE void sw_web_back() {

@@ -173,7 +173,9 @@ void StoragePrefStore::Store() {
             values[std::string(key)] = v.text;
     });
     const nlohmann::json doc = {{"format", kFormat}, {"values", std::move(values)}};
-    const StorageArea::Status status = area_->Write(kKey, doc.dump());
+    // Texts that are not UTF-8 (the game writes none) get U+FFFD rather than stopping the save.
+    const StorageArea::Status status =
+        area_->Write(kKey, doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     if (status == StorageArea::Status::Ok) {
         if (!saving_) Log::Warning("preferences: the browser's storage takes writes again; saving");
         saving_ = true;

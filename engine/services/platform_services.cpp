@@ -145,4 +145,18 @@ bool UrlOpener::Open(std::string_view url) {
 #endif
 }
 
+Vibration& Vibration::Shared() {
+    static Vibration v;
+    return v;
+}
+
+void Vibration::Pulse(int milliseconds) {
+    if (milliseconds <= 0) return;
+    ++pulses_;
+    ServiceLog::Note("vibration", "Pulse", EventParams().Set("ms", milliseconds));
+#ifdef __EMSCRIPTEN__
+    EM_ASM({ if (Module.vibrate) Module.vibrate($0); }, milliseconds);
+#endif
+}
+
 }  // namespace sw

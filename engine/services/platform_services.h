@@ -104,4 +104,18 @@ private:
     std::string last_;
 };
 
+// The phone's vibration motor: a short pulse. In a browser page it is the
+// page's navigator.vibrate (where the browser has one); elsewhere there is no
+// motor and only the count and the service log's line remain, for tests.
+class Vibration {
+public:
+    static Vibration& Shared();
+    void Reset() { *this = Vibration(); }
+    void Pulse(int milliseconds);
+    int Pulses() const { return pulses_; }
+
+private:
+    int pulses_ = 0;
+};
+
 }  // namespace sw

@@ -23,6 +23,9 @@ float Canvas::ScaleFactorFor(Vector2 screen, Vector2 reference, float match) {
 
 float Canvas::scaleFactor() const {
     if (renderMode == RenderMode::WorldSpace) return 1.0f;
+    if (expand && referenceResolution.x > 0.0f && referenceResolution.y > 0.0f && Screen.width > 0 && Screen.height > 0)
+        return std::min(static_cast<float>(Screen.width) / referenceResolution.x,
+                        static_cast<float>(Screen.height) / referenceResolution.y);
     return ScaleFactorFor({static_cast<float>(Screen.width), static_cast<float>(Screen.height)}, referenceResolution,
                           matchWidthOrHeight);
 }
@@ -34,6 +37,14 @@ Rect Canvas::canvasRect() const {
         size = rt ? rt->sizeDelta : Vector2(100.0f);
     } else {
         size = Vector2(static_cast<float>(Screen.width), static_cast<float>(Screen.height)) / scaleFactor();
+        if (safeArea) {
+            // The canvas's origin stays at the screen's centre; only its edges move in.
+            const float k = 1.0f / scaleFactor();
+            const float left = std::max(0.0f, Screen.safeLeft) * k, right = std::max(0.0f, Screen.safeRight) * k;
+            const float top = std::max(0.0f, Screen.safeTop) * k, bottom = std::max(0.0f, Screen.safeBottom) * k;
+            const float w = std::max(0.0f, size.x - left - right), h = std::max(0.0f, size.y - top - bottom);
+            return {-size.x * 0.5f + left, -size.y * 0.5f + bottom, w, h};
+        }
     }
     return {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
 }
@@ -103,6 +114,8 @@ void Canvas::Reflect(Reflector& r) {
     r("sortingOrder", sortingOrder);
     r("referenceResolution", referenceResolution);
     r("matchWidthOrHeight", matchWidthOrHeight);
+    r("expand", expand);
+    r("safeArea", safeArea);
     r("dynamicPixelsPerUnit", dynamicPixelsPerUnit);
     r("worldCamera", worldCamera);
 }

@@ -32,6 +32,13 @@ public:
     int sortingOrder = 0;
     Vector2 referenceResolution{1080.0f, 1920.0f};
     float matchWidthOrHeight = 0.5f;
+    // Screen canvases: scale so the whole reference resolution fits the screen
+    // (the smaller of the width and height ratios) instead of blending the two
+    // by matchWidthOrHeight; a taller or wider screen gets more room, never less.
+    bool expand = false;
+    // Screen canvases: lay the canvas out inside the screen's safe area (away
+    // from a notch and rounded corners) instead of over the whole screen.
+    bool safeArea = false;
     // World canvases: text is rasterised at fontSize x this many pixels.
     float dynamicPixelsPerUnit = 1.0f;
     Ref<Camera> worldCamera;

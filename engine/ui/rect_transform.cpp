@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/input/input.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/layout_detail.h"
 
@@ -111,6 +112,15 @@ void RectTransform::GetScreenCorners(Vector2 out[4]) const {
     Canvas* c = rootCanvas();
     for (int i = 0; i < 4; ++i)
         if (!c || !c->CanvasToScreen(out[i], out[i])) out[i] = Vector2(0.0f);
+}
+
+bool RectTransform::GetShownScreenCentre(Vector2& centre) const {
+    Vector2 c[4];
+    GetScreenCorners(c);
+    centre = (c[0] + c[2]) * 0.5f;
+    if (std::fabs(c[2].x - c[0].x) < 1.0f || std::fabs(c[2].y - c[0].y) < 1.0f) return false;
+    return centre.x >= 0.0f && centre.y >= 0.0f && centre.x <= static_cast<float>(Screen.width) &&
+           centre.y <= static_cast<float>(Screen.height);
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {

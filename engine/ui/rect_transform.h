@@ -59,6 +59,9 @@ public:
     void GetCanvasCorners(Vector2 out[4]) const;
     // The corners in screen pixels (bottom-left origin), for the element's root canvas.
     void GetScreenCorners(Vector2 out[4]) const;
+    // The centre in screen pixels; false when the element is scaled away (less
+    // than a pixel across) or its centre is off the screen, so nobody could press it.
+    bool GetShownScreenCentre(Vector2& centre) const;
     // The root canvas above (or on) this element, or null.
     Canvas* rootCanvas() const;
 

@@ -142,14 +142,8 @@ bool AutoplayPlayer::Reachable(sw::GameObject* go, sw::Vector2& centre) const {
     if (!go || !go->activeInHierarchy()) return false;
     auto* rt = go->GetComponent<sw::RectTransform>();
     if (!rt) return false;
-    sw::Vector2 c[4];
-    rt->GetScreenCorners(c);
-    centre = (c[0] + c[2]) * 0.5f;
     // Scaled away (a hidden panel) or off the screen: nothing to press.
-    if (std::fabs(c[2].x - c[0].x) < 1.0f || std::fabs(c[2].y - c[0].y) < 1.0f) return false;
-    if (centre.x < 0.0f || centre.y < 0.0f || centre.x > static_cast<float>(sw::Screen.width) ||
-        centre.y > static_cast<float>(sw::Screen.height))
-        return false;
+    if (!rt->GetShownScreenCentre(centre)) return false;
     sw::UiSystem* ui = world_.GetSystem<sw::UiSystem>();
     if (!ui) return true;
     // The press lands on whatever is on top there: it must be this control.

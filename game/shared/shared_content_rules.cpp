@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/canvas.h"
 #include "game/shared/pref_keys.h"
 
 namespace game {
@@ -34,6 +35,21 @@ void RegisterSharedContentRules(sw::ContentRules& rules) {
 
     rules.RequireAscending("LevelAsset", "_starThresholds", 3);
     rules.RequireTierLadder("EquipmentAsset", "Tier", "EquipmentType");
+
+    // On a phone the HUD (the scene's "UI" canvas) must keep clear of the notch
+    // and rounded corners, and fit screens taller or wider than its reference.
+    rules.Add("the HUD keeps to the safe area", [](const sw::ContentDb& content, sw::ContentReport& report) {
+        for (const sw::GameObject* root : content.TemplateRoots()) {
+            if (root->name() != "UI") continue;
+            const sw::Canvas* canvas = root->GetComponent<sw::Canvas>();
+            if (!canvas || canvas->renderMode != sw::RenderMode::ScreenSpaceOverlay) continue;
+            if (canvas->safeArea && canvas->expand) continue;
+            const sw::ContentDb::Origin* o = content.OriginOf(canvas);
+            report.Error(o ? o->file : "scenes/game.json", o ? o->pointer : "",
+                         "the HUD canvas needs \"safeArea\": true and \"expand\": true (phones with a notch, "
+                         "screens taller than 16:9)");
+        }
+    });
 }
 
 }  // namespace game

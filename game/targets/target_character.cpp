@@ -5,12 +5,15 @@
 #include "engine/anim/animation.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderers.h"
+#include "engine/services/platform_services.h"
 #include "engine/tween/shortcuts.h"
 #include "game/flight/flying_object.h"
 #include "game/flight/thrown_object.h"
 #include "game/shared/collaborators.h"
 #include "game/shared/match.h"
 #include "game/shared/one_shot_sounds.h"
+#include "game/shared/player_prefs.h"
+#include "game/shared/pref_keys.h"
 #include "game/targets/character_motion.h"
 #include "game/targets/ragdoll_controller.h"
 
@@ -73,6 +76,10 @@ void TargetCharacter::DisableTarget() {
         if (IMatch* match = TheMatch()) match->SelfKill();
     sw::Log::Debug("Character Disabled");
     OneShotSounds::PlaySFX(_death, 1.0f, sw::Random::Range(0.8f, 1.2f));
+    // A kill is felt as well as heard, behind the same effects switch.
+    constexpr int kKillPulseMs = 40;
+    if (!_isFriendly && !_isPlayer && PlayerPrefs::GetInt(PrefKeys::kIsSfxEnabled, 1) != 0)
+        sw::Vibration::Shared().Pulse(kKillPulseMs);
     if (RagdollController* ragdoll = _ragdoll.Get()) ragdoll->SetToRagdoll();
     if (!_isFriendly)
         if (IMatch* match = TheMatch()) match->DisableIndicator(this);

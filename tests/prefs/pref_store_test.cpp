@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
 #include "engine/prefs/prefs.h"
+#include "engine/prefs/storage_pref_store.h"
 #include "tests/prefs/prefs_test_support.h"
 
 namespace sw {
@@ -31,6 +33,20 @@ struct SqliteStore {
     }
 };
 
+// The browser's store over a stand-in storage area that outlives the store.
+struct StorageStore {
+    std::map<std::string, std::string, std::less<>> items;
+    std::unique_ptr<PrefStore> store;
+    StorageStore() { Reopen(); }
+    void Reopen() {
+        if (store) items = static_cast<MemoryStorageArea&>(static_cast<StoragePrefStore&>(*store).area()).items;
+        store.reset();
+        auto area = std::make_unique<MemoryStorageArea>();
+        area->items = items;
+        store = StoragePrefStore::Open(std::move(area), [](const std::string& m) { ADD_FAILURE() << m; });
+    }
+};
+
 template <class Maker>
 class PrefStoreTest : public ::testing::Test {
 protected:
@@ -42,10 +58,10 @@ protected:
 struct StoreNames {
     template <class T>
     static std::string GetName(int) {
-        return std::is_same_v<T, MemoryStore> ? "Memory" : "Sqlite";
+        return std::is_same_v<T, MemoryStore> ? "Memory" : std::is_same_v<T, SqliteStore> ? "Sqlite" : "Storage";
     }
 };
-using StoreTypes = ::testing::Types<MemoryStore, SqliteStore>;
+using StoreTypes = ::testing::Types<MemoryStore, SqliteStore, StorageStore>;
 TYPED_TEST_SUITE(PrefStoreTest, StoreTypes, StoreNames);
 
 TYPED_TEST(PrefStoreTest, ValuesRoundTrip) {

@@ -7,9 +7,12 @@
 #include "engine/anim/animation.h"
 #include "engine/anim/animator.h"
 #include "engine/physics/physics.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/renderers.h"
+#include "engine/services/platform_services.h"
 #include "game/flight/flying_object.h"
 #include "game/flow/game_controller.h"
+#include "game/shared/player_prefs.h"
 #include "game/targets/character_motion.h"
 #include "game/targets/ragdoll_controller.h"
 #include "game/targets/target_character.h"
@@ -176,6 +179,27 @@ TEST_F(TargetCharacters, DeathIsOneWayAndAPlayerFlaggedCharacterEndsTheAttempts)
     player->DisableTarget();  // already dead: nothing at all
     EXPECT_FALSE(log.Contains("Character Disabled"));
     EXPECT_TRUE(sounds.shots.empty());
+}
+
+TEST_F(TargetCharacters, AKillIsFeltAsAShortVibrationUnlessTheEffectsAreSwitchedOff) {
+    sw::MemoryPrefStore prefs;
+    game::PlayerPrefs::SetStore(&prefs);
+    sw::Vibration::Shared().Reset();
+    TargetCharacter* player = SpawnCharacter("characters/player_target", {0, 0, 6});
+    TargetCharacter* first = SpawnCharacter("characters/enemy", {3, 0, 6});
+    TargetCharacter* second = SpawnCharacter("characters/enemy", {-3, 0, 6});
+    StartMatch({first, second});
+    Step(1);
+    first->DisableTarget();
+    first->DisableTarget();  // already dead
+    EXPECT_EQ(sw::Vibration::Shared().Pulses(), 1);
+    player->DisableTarget();  // the player's own character is no kill
+    EXPECT_EQ(sw::Vibration::Shared().Pulses(), 1);
+    prefs.SetInt("IsSFXEnabled", 0);
+    second->DisableTarget();
+    EXPECT_EQ(sw::Vibration::Shared().Pulses(), 1);
+    game::PlayerPrefs::SetStore(nullptr);
+    sw::Vibration::Shared().Reset();
 }
 
 TEST_F(TargetCharacters, AShieldDropsForAWeaponOnlyAndAShieldBreakersThrowGoesOn) {
