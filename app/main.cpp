@@ -567,6 +567,10 @@ int main(int argc, char** argv) {
             world.AddSystem<sw::AnimationSystem>();
             sw::AudioSystem::Settings audio;
             audio.useDevice = s.app.mode == sw::AppMode::Window;
+#ifdef __EMSCRIPTEN__
+            // A page's fixed-step run (?offscreen) still plays through Web Audio.
+            audio.useDevice = !s.headless;
+#endif
             auto* mixer = world.AddSystem<sw::AudioSystem>(audio);
             if (!s.audioOut.empty() && !mixer->SetWavOutput(s.audioOut)) return sw::kExitFailure;
             world.AddSystem<sw::ServicesSystem>();

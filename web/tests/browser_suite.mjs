@@ -35,6 +35,11 @@ before(async () => {
   server = await startServer(site, { port });
   browser = await launchPhone(profile);
   page = await browser.newPage();
+  // The phone's vibration motor, as the page sees it: every pulse is kept.
+  await page.evaluateOnNewDocument(() => {
+    window.vibrations = [];
+    navigator.vibrate = (ms) => (window.vibrations.push(ms), true);
+  });
 });
 
 after(async () => {
@@ -46,7 +51,9 @@ after(async () => {
 test("loads, asks for consent where the rules apply, and shows the menu", async () => {
   const started = await openGame(page, game);
   console.log(`first frame after ${started.firstFrameMs.toFixed(0)} ms`);
+  const audio = () => page.evaluate(() => (Module.swAudio ? Module.swAudio.ctx.state : "none"));
   await tapButton(page, "Accept all");
+  assert.equal(await audio(), "running");  // the first touch starts the sound
   await waitForButton(page, "PLAY");
   await sleep(800);  // the menu's camera settles
   await screenshotChecked(page, path.join(out, "web_menu.png"));
@@ -80,6 +87,7 @@ test("a tap on PLAY starts level 1, a tap throws, a drag steers and level 1 is w
   const prefs = await stored(page);
   assert.ok(prefs.levelsCompleted >= 1, JSON.stringify(prefs));
   assert.ok(JSON.parse(prefs.training_1).Stars >= 1, prefs.training_1);
+  assert.deepEqual(await page.evaluate(() => window.vibrations), [40]);  // the kill
 });
 
 test("a reload on the result panel keeps the progress", async () => {
@@ -129,6 +137,38 @@ test("the HUD moves in from a notch the browser reports", async () => {
   assert.notEqual(without, withNotch);
   await screenshotChecked(page, path.join(out, "web_menu_notch.png"));
   await page.evaluate(() => Module._sw_web_safe_area(0, 0, 0, 0));
+});
+
+test("a full storage is shown once on screen and the game plays on", async () => {
+  // Another origin has storage of its own: fill it to the browser's quota first.
+  const other = await startServer(site, { port: port + 1 });
+  const full = await browser.newPage();
+  try {
+    await full.goto(`http://127.0.0.1:${port + 1}/manifest.webmanifest`);
+    await full.evaluate(() => {
+      const block = "x".repeat(256 * 1024);
+      for (let i = 0; ; ++i) {
+        try { localStorage.setItem("filler" + i, block); } catch { break; }
+      }
+      for (let n = 16384; n >= 16; n /= 2)
+        for (let i = 0; ; ++i) {
+          try { localStorage.setItem(`small${n}_${i}`, "y".repeat(n)); } catch { break; }
+        }
+    });
+    await openGame(full, `http://127.0.0.1:${port + 1}/?quality=performant&offscreen`);
+    await waitForButton(full, "PLAY");
+    const notice = await full.evaluate(() => {
+      const n = document.querySelector("#notice");
+      return n.style.display === "block" ? n.textContent : "";
+    });
+    assert.match(notice, /storage for this game is full/);
+    await tapButton(full, "PLAY");  // the game goes on
+    assert.equal(await findButton(full, "PLAY"), null);
+  } finally {
+    await full.evaluate(() => localStorage.clear()).catch(() => {});
+    await full.close();
+    other.close();
+  }
 });
 
 test("the manifest makes the game installable", async () => {
