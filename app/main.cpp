@@ -519,11 +519,15 @@ int main(int argc, char** argv) {
 
         steelwind::ShowcaseAssets assets;
         if (playGame) {
+            bool audioDevice = s.app.mode == sw::AppMode::Window;
+#ifdef __EMSCRIPTEN__
+            // A page's fixed-step run (?offscreen) still plays through Web Audio.
+            audioDevice = !s.headless;
+#endif
             // Without a device or a file nobody hears the mix: the voices only keep time.
-            const bool heard = s.app.mode == sw::AppMode::Window || !s.audioOut.empty();
+            const bool heard = audioDevice || !s.audioOut.empty();
             const fs::path dataDir = s.dataDir.empty() ? sw::DefaultDataDir() : fs::path(s.dataDir);
-            auto* mixer = AddGameSystems(world, {s.headless, s.app.mode == sw::AppMode::Window, false, dataDir,
-                                                 s.region, s.autoplay, heard});
+            auto* mixer = AddGameSystems(world, {s.headless, audioDevice, false, dataDir, s.region, s.autoplay, heard});
             if (!s.audioOut.empty() && !mixer->SetWavOutput(s.audioOut)) return sw::kExitFailure;
             // Only a game a person sees may start the browser; other runs log the link.
             sw::UrlOpener::Shared().launchesPrograms = s.app.mode == sw::AppMode::Window && !NoDisplayDriver();

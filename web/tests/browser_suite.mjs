@@ -35,6 +35,11 @@ before(async () => {
   game = url + "?region=gdpr&quality=performant&offscreen";
   browser = await launchPhone(profile);
   page = await browser.newPage();
+  // The phone's vibration motor, as the page sees it: every pulse is kept.
+  await page.evaluateOnNewDocument(() => {
+    window.vibrations = [];
+    navigator.vibrate = (ms) => (window.vibrations.push(ms), true);
+  });
 });
 
 after(async () => {
@@ -46,7 +51,9 @@ after(async () => {
 test("loads, asks for consent where the rules apply, and shows the menu", async () => {
   const started = await openGame(page, game);
   console.log(`first frame after ${started.firstFrameMs.toFixed(0)} ms`);
+  const audio = () => page.evaluate(() => (Module.swAudio ? Module.swAudio.ctx.state : "none"));
   await tapButton(page, "Accept all");
+  assert.equal(await audio(), "running");  // the first touch starts the sound
   await waitForButton(page, "PLAY");
   await sleep(800);  // the menu's camera settles
   await screenshotChecked(page, path.join(out, "web_menu.png"));
@@ -65,13 +72,19 @@ test("a tap on PLAY starts level 1, a tap throws, a drag steers and level 1 is w
     await page.touchscreen.tap(195, 420);
     return findText(page, "<b>HOLD AND DRAG</b>").then((at) => at || sleep(1200).then(() => findText(page, "<b>HOLD AND DRAG</b>")));
   }, "steering hint", 120000);
+  // Level 1's enemy stands on the straight line: the drag turns the weapon
+  // away to the left and back onto it (the turn follows the finger's offset).
   await page.touchscreen.touchStart(195, 500);
-  for (let i = 1; i <= 8; ++i) {
-    await page.touchscreen.touchMove(195 - 3 * i, 500);
+  for (let i = 1; i <= 6; ++i) {
+    await page.touchscreen.touchMove(195 - 4 * i, 500);
     await sleep(50);
   }
   await sleep(100);
   await screenshotChecked(page, path.join(out, "web_steer.png"));
+  for (let i = 5; i >= 0; --i) {
+    await page.touchscreen.touchMove(195 - 4 * i, 500);
+    await sleep(50);
+  }
   await sleep(300);
   await page.touchscreen.touchEnd();
   await waitForButton(page, "NEXT", 120000);
@@ -80,6 +93,7 @@ test("a tap on PLAY starts level 1, a tap throws, a drag steers and level 1 is w
   const prefs = await stored(page);
   assert.ok(prefs.levelsCompleted >= 1, JSON.stringify(prefs));
   assert.ok(JSON.parse(prefs.training_1).Stars >= 1, prefs.training_1);
+  assert.deepEqual(await page.evaluate(() => window.vibrations), [40]);  // the kill
 });
 
 test("a reload on the result panel keeps the progress", async () => {
@@ -88,11 +102,10 @@ test("a reload on the result panel keeps the progress", async () => {
   await openGame(page, game, { reload: true });
   await waitForButton(page, "PLAY");
   const afterReload = await stored(page);
-  // The coins on the panel are the player's once the page goes away (the game
-  // pauses, and saves, when its tab is hidden); everything else is as it was.
-  assert.ok(afterReload.playerCoins > 0, "the level's coins were lost");
-  for (const [key, value] of Object.entries(before))
-    if (key !== "playerCoins" && key !== "playerExp" && key !== "playerLevel") assert.deepEqual(afterReload[key], value, key);
+  // A win's reward is saved with its stars before the panel shows it: the
+  // reload finds the same coins, experience and level as the panel had.
+  assert.ok(before.playerCoins > 0, "the level's coins were not saved with its result");
+  for (const [key, value] of Object.entries(before)) assert.deepEqual(afterReload[key], value, key);
   assert.equal(await findButton(page, "Accept all"), null);  // consent was answered for good
   assert.equal(await page.evaluate(() => document.querySelector("#notice").style.display), "");
 });
@@ -129,6 +142,38 @@ test("the HUD moves in from a notch the browser reports", async () => {
   assert.notEqual(without, withNotch);
   await screenshotChecked(page, path.join(out, "web_menu_notch.png"));
   await page.evaluate(() => Module._sw_web_safe_area(0, 0, 0, 0));
+});
+
+test("a full storage is shown once on screen and the game plays on", async () => {
+  // Another origin has storage of its own: fill it to the browser's quota first.
+  const other = await startServer(site, { port: port + 1 });
+  const full = await browser.newPage();
+  try {
+    await full.goto(`http://127.0.0.1:${port + 1}/manifest.webmanifest`);
+    await full.evaluate(() => {
+      const block = "x".repeat(256 * 1024);
+      for (let i = 0; ; ++i) {
+        try { localStorage.setItem("filler" + i, block); } catch { break; }
+      }
+      for (let n = 16384; n >= 16; n /= 2)
+        for (let i = 0; ; ++i) {
+          try { localStorage.setItem(`small${n}_${i}`, "y".repeat(n)); } catch { break; }
+        }
+    });
+    await openGame(full, `http://127.0.0.1:${port + 1}/?quality=performant&offscreen`);
+    await waitForButton(full, "PLAY");
+    const notice = await full.evaluate(() => {
+      const n = document.querySelector("#notice");
+      return n.style.display === "block" ? n.textContent : "";
+    });
+    assert.match(notice, /storage for this game is full/);
+    await tapButton(full, "PLAY");  // the game goes on
+    assert.equal(await findButton(full, "PLAY"), null);
+  } finally {
+    await full.evaluate(() => localStorage.clear()).catch(() => {});
+    await full.close();
+    other.close();
+  }
 });
 
 test("the manifest makes the game installable", async () => {

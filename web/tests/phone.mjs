@@ -16,7 +16,8 @@ export function chromiumPath() {
 // Headless Chromium with WebGL 2 on SwiftShader (no GPU here). The sandbox
 // cannot start as root, and only then is it switched off.
 export async function launchPhone(profileDir, { protocolTimeout = 180000, viewport = PHONE } = {}) {
-  const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--autoplay-policy=no-user-gesture-required"];
+  // Sound only after a touch, as on a phone.
+  const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--autoplay-policy=user-gesture-required"];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   return puppeteer.launch({
     executablePath: chromiumPath(),
