@@ -6,6 +6,8 @@
 // put real touches on real buttons without knowing the layout.
 // sw_web_find_text(text) answers the same for a shown text label: the tests
 // wait on what a player reads ("HOLD AND DRAG") instead of guessing times.
+// sw_web_match_state() answers the phase of play ("Prepare", "Flying", ...),
+// so a test throws once, at the moment the weapon waits in hand.
 #include <emscripten.h>
 
 #include <cmath>
@@ -15,6 +17,7 @@
 #include "engine/core/core.h"
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
+#include "game/shared/match.h"
 
 namespace {
 
@@ -81,3 +84,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* sw_web_find_button(const char* label
     }
     return answer.c_str();
 }
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* sw_web_match_state() { return game::GameStateName(game::MatchPhase::Current); }

@@ -14,7 +14,7 @@ import { mkdtemp, mkdir, rm, readFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { launchPhone, openGame, findButton, findText, tapButton, waitFor, waitForButton, screenshotChecked, stored, sleep } from "./phone.mjs";
+import { launchPhone, openGame, findButton, matchState, tapButton, waitFor, waitForButton, waitForText, screenshotChecked, stored, sleep } from "./phone.mjs";
 import { startServer } from "../serve.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -68,10 +68,15 @@ test("a tap on PLAY starts level 1, a tap throws, a drag steers and level 1 is w
   // taps until the weapon flies (the level preview takes the first ones), the
   // steering hint that stops it mid-air, then a press dragged a little to the
   // left that turns the weapon onto the enemy, and the result panel.
+  // Taps until the weapon flies (the preview takes the first ones), and no
+  // more: a press in flight would answer the hint before it is seen.
   await waitFor(async () => {
+    if ((await matchState(page)) === "Flying") return true;
     await page.touchscreen.tap(195, 420);
-    return findText(page, "<b>HOLD AND DRAG</b>").then((at) => at || sleep(1200).then(() => findText(page, "<b>HOLD AND DRAG</b>")));
-  }, "steering hint", 120000);
+    await sleep(400);
+    return false;
+  }, "the throw", 120000);
+  await waitForText(page, "<b>HOLD AND DRAG</b>", 120000);
   // Level 1's enemy stands on the straight line: the drag turns the weapon
   // away to the left and back onto it (the turn follows the finger's offset).
   await page.touchscreen.touchStart(195, 500);
@@ -146,10 +151,11 @@ test("the HUD moves in from a notch the browser reports", async () => {
 
 test("a full storage is shown once on screen and the game plays on", async () => {
   // Another origin has storage of its own: fill it to the browser's quota first.
-  const other = await startServer(site, { port: port + 1 });
+  const other = await startServer(site, { port: 0 });
+  const otherUrl = `http://127.0.0.1:${other.address().port}/`;
   const full = await browser.newPage();
   try {
-    await full.goto(`http://127.0.0.1:${port + 1}/manifest.webmanifest`);
+    await full.goto(`${otherUrl}manifest.webmanifest`);
     await full.evaluate(() => {
       const block = "x".repeat(256 * 1024);
       for (let i = 0; ; ++i) {
@@ -160,7 +166,7 @@ test("a full storage is shown once on screen and the game plays on", async () =>
           try { localStorage.setItem(`small${n}_${i}`, "y".repeat(n)); } catch { break; }
         }
     });
-    await openGame(full, `http://127.0.0.1:${port + 1}/?quality=performant&offscreen`);
+    await openGame(full, `${otherUrl}?quality=performant&offscreen`);
     await waitForButton(full, "PLAY");
     const notice = await full.evaluate(() => {
       const n = document.querySelector("#notice");

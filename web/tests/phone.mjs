@@ -66,6 +66,11 @@ export async function findText(page, text) {
   return { x, y };
 }
 
+// The phase of play ("Prepare", "Flying", ...), or "" before the game runs.
+export function matchState(page) {
+  return page.evaluate(() => (window.Module && Module.ccall ? Module.ccall("sw_web_match_state", "string", [], []) : ""));
+}
+
 export async function waitFor(find, what, timeoutMs) {
   const until = Date.now() + timeoutMs;
   for (;;) {
