@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -16,12 +17,14 @@
 #include "engine/render/renderers.h"
 #include "engine/ui/graphics.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "game/flight/flying_object.h"
 #include "game/flow/camera_handler.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/game_level.h"
 #include "game/shared/player_prefs.h"
 #include "game/targets/character_motion.h"
+#include "game/targets/fail_markers.h"
 #include "game/targets/hazards.h"
 #include "game/targets/hit_reactions.h"
 #include "game/targets/sticky_props.h"
@@ -33,6 +36,14 @@
 
 namespace play {
 namespace {
+
+// The vertical span an element covers on screen, in pixels (bottom, top).
+std::pair<float, float> ScreenSpan(const sw::GameObject* go) {
+    sw::Vector2 c[4];
+    go->GetComponent<sw::RectTransform>()->GetScreenCorners(c);
+    return {std::min(c[0].y, c[1].y), std::max(c[0].y, c[1].y)};
+}
+bool Overlap(std::pair<float, float> a, std::pair<float, float> b) { return a.first < b.second && b.first < a.second; }
 
 class ShippedGame : public RealGame {
 protected:
@@ -377,6 +388,64 @@ TEST_F(ShippedGame, AButtonClicks) {
     input->SetPointer(false, centre);
     StepSeconds(0.5);
     EXPECT_GT(peakDb(), -40.0f);
+}
+
+// The menu's lines stack without covering each other (the privacy reminder
+// included, which shows while a consent is refused), and a kill's floating
+// text rises through the screen without crossing the miss row the player is
+// watching.
+TEST_F(ShippedGame, MenuLinesAndKillTextsKeepClearOfEachOther) {
+    BootReturningPlayer();
+    std::vector<std::pair<std::string, std::pair<float, float>>> lines;
+    for (const char* path : {"UI/Title/Name", "UI/Title/Tagline", "UI/Title/LevelName", "UI/Title/PrivacyBanner",
+                             "UI/Title/PlayButton"}) {
+        const sw::GameObject* go = world().Find(path);
+        ASSERT_NE(go, nullptr) << path;
+        lines.emplace_back(path, ScreenSpan(go));
+    }
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (size_t j = i + 1; j < lines.size(); ++j)
+            EXPECT_FALSE(Overlap(lines[i].second, lines[j].second)) << lines[i].first << " covers " << lines[j].first;
+
+    PlayLevel("training_1");
+    const game::FailHolderManager* row = game::FailHolderManager::Instance();
+    ASSERT_NE(row, nullptr);
+    std::vector<std::pair<float, float>> boxes;
+    for (const auto& box : row->FailHolders())
+        if (box && box->gameObject()->activeInHierarchy()) boxes.push_back(ScreenSpan(box->gameObject()));
+    ASSERT_EQ(boxes.size(), static_cast<size_t>(Match()->Attempts()));
+    const sw::GameObject* holder = world().Find("UI/Score/Texts");
+    ASSERT_NE(holder, nullptr);
+
+    Launch();
+    int framesSeen = 0;
+    bool spawned = false;
+    std::string crossing;
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            const auto& texts = holder->transform()->children();
+            if (texts.empty()) return spawned;
+            spawned = true;
+            for (const sw::Transform* t : texts) {
+                // The line of glyphs: the font's size about the text's centre, as scaled.
+                const sw::Text* text = t->GetComponent<sw::Text>();
+                const auto span = ScreenSpan(t->gameObject());
+                const float rectHeight = t->GetComponent<sw::RectTransform>()->rect().height;
+                const float glyphs = (span.second - span.first) * text->fontSize / rectHeight;
+                const float mid = (span.first + span.second) * 0.5f;
+                for (const auto& box : boxes)
+                    if (crossing.empty() && Overlap({mid - glyphs * 0.5f, mid + glyphs * 0.5f}, box))
+                        crossing = "\"" + text->text + "\" at " + std::to_string(mid - glyphs * 0.5f) + ".." +
+                                   std::to_string(mid + glyphs * 0.5f) + " px crosses a miss box at " +
+                                   std::to_string(box.first) + ".." + std::to_string(box.second) + " px, " +
+                                   std::to_string(framesSeen) + " frames in";
+            }
+            ++framesSeen;
+            return false;
+        },
+        8.0));
+    EXPECT_EQ(crossing, "");
+    EXPECT_GT(framesSeen, 30) << "the kill text rises for a while";
 }
 
 }  // namespace
