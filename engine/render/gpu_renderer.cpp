@@ -219,8 +219,7 @@ bool GpuRenderer::Init(std::string& error) {
     InitLook();
     depthLightVP_ = L(depthProg_, "uLightVP");
     olViewProj_ = L(outlineProg_, "uViewProj");
-    olWidth_ = L(outlineProg_, "uWidth");
-    olColor_ = L(outlineProg_, "uColor");
+    olPixel_ = L(outlineProg_, "uPixel");
     skyInvVP_ = L(skyProg_, "uInvViewProj");
     skyRot_ = L(skyProg_, "uSkyRot");
     skyCamPos_ = L(skyProg_, "uCamPos");
@@ -652,53 +651,53 @@ void GpuRenderer::DrawOutlines(const Matrix4& viewProj, RenderStats& stats) {
     auto drawn = [w](const Outline* o) {
         return &o->world() == w && o->outlineWidth > 0.0f && o->outlineColor.a > 0.0f;
     };
-    // Every outlined mesh's matrix goes up in one stream first, then the hulls are drawn.
-    // Each outline's hulls, grouped by mesh: copies of one mesh go in one instanced call.
-    outlineInstances_.data.clear();
-    outlineRuns_.clear();
+    // Every outline's hulls go into one list; each hull carries its outline's colour
+    // and width, so copies of one mesh draw in one instanced call whichever figure
+    // they belong to (see-through outlines after the opaque ones).
+    outlineHulls_.clear();
     for (Outline* o : Registry<Outline>::List()) {
         if (!drawn(o)) continue;
         outlined_.clear();
         CollectOutlined(o->transform());
-        outlineHulls_.clear();
         for (const MeshRenderer* mr : outlined_) {
             Matrix4 model;
             const Mesh* mesh = mr->drawMesh(model);
             if (!mesh || mesh->indices.empty()) continue;
-            outlineHulls_.push_back({mesh, mr, model});
-        }
-        std::stable_sort(outlineHulls_.begin(), outlineHulls_.end(),
-                         [](const ShadowDraw& a, const ShadowDraw& b) { return a.mesh < b.mesh; });
-        for (size_t i = 0; i < outlineHulls_.size(); ++i) {
-            const uint32_t at = static_cast<uint32_t>(outlineInstances_.data.size());
-            outlineInstances_.data.emplace_back();
-            FillInstance(outlineInstances_.data.back(), outlineHulls_[i].model, nullptr);
-            if (i > 0 && outlineHulls_[i - 1].mesh == outlineHulls_[i].mesh)
-                ++outlineRuns_.back().count;
-            else
-                outlineRuns_.push_back({o, outlineHulls_[i].mesh, at, 1});
+            outlineHulls_.push_back({mesh, o, model});
         }
     }
-    if (outlineInstances_.data.empty()) return;
+    if (outlineHulls_.empty()) return;
+    auto seeThrough = [](const OutlineHull& h) { return h.outline->outlineColor.a < 1.0f; };
+    std::stable_sort(outlineHulls_.begin(), outlineHulls_.end(), [&](const OutlineHull& a, const OutlineHull& b) {
+        if (seeThrough(a) != seeThrough(b)) return !seeThrough(a);
+        return a.mesh < b.mesh;
+    });
+    outlineInstances_.data.resize(outlineHulls_.size());
+    outlineRuns_.clear();
+    for (size_t i = 0; i < outlineHulls_.size(); ++i) {
+        const OutlineHull& h = outlineHulls_[i];
+        Instance& inst = outlineInstances_.data[i];
+        FillInstance(inst, h.model, nullptr);
+        const Color& c = h.outline->outlineColor;
+        inst.color[0] = c.r;
+        inst.color[1] = c.g;
+        inst.color[2] = c.b;
+        inst.color[3] = c.a;
+        inst.emission[0] = h.outline->outlineWidth;  // pixels
+        if (i > 0 && outlineHulls_[i - 1].mesh == h.mesh && seeThrough(outlineHulls_[i - 1]) == seeThrough(h))
+            ++outlineRuns_.back().count;
+        else
+            outlineRuns_.push_back({seeThrough(h), h.mesh, static_cast<uint32_t>(i), 1});
+    }
     outlineInstances_.Upload();
-    bool first = true;
-    const Outline* current = nullptr;
+    st_.Program(outlineProg_);
+    glUniformMatrix4fv(olViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform2f(olPixel_, 2.0f / sw, 2.0f / sh);
+    st_.Cull(2);
+    st_.DepthTest(true);
+    st_.DepthWrite(true);
     for (const OutlineRun& run : outlineRuns_) {
-        const Outline* o = run.outline;
-        if (first) {
-            st_.Program(outlineProg_);
-            glUniformMatrix4fv(olViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
-            st_.Cull(2);
-            st_.DepthTest(true);
-            st_.DepthWrite(true);
-            first = false;
-        }
-        if (o != current) {
-            st_.SetBlend(o->outlineColor.a < 1.0f ? State::kAlpha : State::kOpaque);
-            glUniform2f(olWidth_, 2.0f * o->outlineWidth / sw, 2.0f * o->outlineWidth / sh);
-            glUniform4f(olColor_, o->outlineColor.r, o->outlineColor.g, o->outlineColor.b, o->outlineColor.a);
-            current = o;
-        }
+        st_.SetBlend(run.seeThrough ? State::kAlpha : State::kOpaque);
         GpuMesh& g = MeshFor(*run.mesh);
         BindInstances(g, outlineInstances_, run.first);
         DrawInstanced(stats, g, run.count);

@@ -201,7 +201,7 @@ private:
     GLuint screenProg_ = 0;
     ScreenLookProgram look_;
     GLint depthLightVP_ = -1;
-    GLint olViewProj_ = -1, olWidth_ = -1, olColor_ = -1;
+    GLint olViewProj_ = -1, olPixel_ = -1;
     GLint skyInvVP_ = -1, skyRot_ = -1, skyTop_ = -1, skyHorizon_ = -1, skyGround_ = -1, skyCloud_ = -1,
           skyCloudiness_ = -1, skySunDir_ = -1, skySunColor_ = -1, skyCamPos_ = -1;
     GLint dynViewProj_ = -1, dynTex_ = -1, dynDisc_ = -1;
@@ -228,12 +228,17 @@ private:
     std::vector<DynamicVertex> dynVerts_;
     std::vector<DynamicDraw> dynDraws_;
     std::vector<const MeshRenderer*> outlined_;
-    struct OutlineRun {
+    struct OutlineHull {
+        const Mesh* mesh;
         const Outline* outline;
+        Matrix4 model;
+    };
+    struct OutlineRun {
+        bool seeThrough;
         const Mesh* mesh;
         uint32_t first, count;
     };
-    std::vector<ShadowDraw> outlineHulls_;  // one outline's hulls, reused
+    std::vector<OutlineHull> outlineHulls_;  // every outline's hulls this frame, reused
     std::vector<OutlineRun> outlineRuns_;
     InstanceStream mainInstances_, shadowInstances_, outlineInstances_;
     std::vector<Batch> batches_;

@@ -127,13 +127,17 @@ void main() {}
 )";
 
 // The outline hull: the mesh pushed out along smoothed normals by a fixed
-// number of pixels, drawn with its front faces culled.
+// number of pixels, drawn with its front faces culled. Each copy brings its
+// outline's colour and its width in pixels.
 const char* const kOutlineVS = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 4) in vec3 aSmooth;
 layout(location = 5) in mat4 iModel;
+layout(location = 12) in vec4 iColor;
+layout(location = 13) in vec3 iWidth;  // x: pixels
 uniform mat4 uViewProj;
-uniform vec2 uWidth;   // outline width in clip units per w
+uniform vec2 uPixel;   // one pixel in clip units per w
+flat out vec4 vColor;
 void main() {
     vec4 clip = uViewProj * (iModel * vec4(aPos, 1.0));
     vec3 nw = normalize(mat3(iModel) * aSmooth);
@@ -141,16 +145,17 @@ void main() {
     vec2 d = cn.xy;
     float len = length(d);
     d = len > 1e-5 ? d / len : vec2(0.0);
-    clip.xy += d * uWidth * clip.w;
+    clip.xy += d * uPixel * iWidth.x * clip.w;
     gl_Position = clip;
+    vColor = iColor;
 }
 )";
 
 const char* const kOutlineFS = R"(#version 300 es
 precision mediump float;
-uniform vec4 uColor;
+flat in vec4 vColor;
 out vec4 fragColor;
-void main() { fragColor = uColor; }
+void main() { fragColor = vColor; }
 )";
 
 // The sky: one triangle over the screen at the far plane; the view ray is

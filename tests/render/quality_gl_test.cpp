@@ -261,5 +261,33 @@ TEST_F(GlTest, OutlineDrawsARimOfItsWidthAroundTheObject) {
     EXPECT_LT(PixelAt(static_cast<int>(edge.x) + 4, y).g, 0.1f);
 }
 
+// Outlines of different figures share calls by mesh; each still shows its own colour and width.
+TEST_F(GlTest, OutlinesOfSeveralFiguresShareCallsAndKeepTheirColourAndWidth) {
+    Material grey("grey", ShaderKind::Unlit, Color(0.5f, 0.5f, 0.5f));
+    struct Case {
+        float x, width;
+        Color color;
+    };
+    const Case cases[] = {{-1.2f, 6.0f, Color(0, 1, 0)}, {1.2f, 14.0f, Color(1, 0, 1)}};
+    for (const Case& c : cases) {
+        auto* outline = Box({c.x, 0, 0}, &grey, 1.0f)->gameObject()->AddComponent<Outline>();
+        outline->outlineWidth = c.width;
+        outline->outlineColor = c.color;
+    }
+    Step();
+    EXPECT_EQ(render->stats().drawCalls, 2) << "the boxes in one call, both outlines in one";
+    for (const Case& c : cases) {
+        // The outer edge of the box's front face is on its silhouette; step outwards from it.
+        const float out = c.x < 0.0f ? -1.0f : 1.0f;
+        const Vector3 edge = cam->WorldToScreenPoint({c.x + 0.5f * out, 0, -0.5f});
+        const int y = static_cast<int>(edge.y);
+        auto at = [&](float px) { return PixelAt(static_cast<int>(edge.x + out * px), y); };
+        const Color rim = at(c.width - 3.0f), beyond = at(c.width + 5.0f);
+        EXPECT_NEAR(rim.r, c.color.r, 0.1f) << c.x;
+        EXPECT_NEAR(rim.g, c.color.g, 0.1f) << c.x;
+        EXPECT_LT(beyond.r + beyond.g, 0.1f) << c.x;
+    }
+}
+
 }  // namespace
 }  // namespace sw
