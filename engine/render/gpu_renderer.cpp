@@ -25,8 +25,9 @@ struct MeshVertex {
     uint8_t color[4];
     float uv[2];
     float smooth[3];
+    float round[3];  // a unit rounded shape's way out (Mesh::rounding), else 0
 };
-static_assert(sizeof(MeshVertex) == 48);
+static_assert(sizeof(MeshVertex) == 60);
 
 uint32_t Pack(const Color& c) {
     auto b = [](float v) { return static_cast<uint32_t>(Mathf::Clamp01(v) * 255.0f + 0.5f); };
@@ -385,9 +386,9 @@ GpuRenderer::GpuMesh& GpuRenderer::MeshFor(const Mesh& m) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
         glGenBuffers(1, &g.ibo);
-        // Locations 5..13 step once per instance; BindInstances points them at a stream.
+        // Locations 5..13 and 15 step once per instance; BindInstances points them at a stream.
         glBindVertexArray(g.vao);
-        for (GLuint loc = 5; loc <= 13; ++loc) {
+        for (GLuint loc : {5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 15u}) {
             glEnableVertexAttribArray(loc);
             glVertexAttribDivisor(loc, 1);
         }
@@ -400,7 +401,8 @@ GpuRenderer::GpuMesh& GpuRenderer::MeshFor(const Mesh& m) {
         const Vector3 s = i < m.smoothNormals.size() ? m.smoothNormals[i] : n;
         const Color c = i < m.colors.size() ? m.colors[i] : Color::white();
         const Vector2 uv = i < m.uv.size() ? m.uv[i] : Vector2(0.0f);
-        o = MeshVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {}, {uv.x, uv.y}, {s.x, s.y, s.z}};
+        const Vector3 r = i < m.rounding.size() ? m.rounding[i] : Vector3(0.0f);
+        o = MeshVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {}, {uv.x, uv.y}, {s.x, s.y, s.z}, {r.x, r.y, r.z}};
         const uint32_t rgba = Pack(c);
         std::memcpy(o.color, &rgba, 4);
     }
@@ -423,6 +425,8 @@ GpuRenderer::GpuMesh& GpuRenderer::MeshFor(const Mesh& m) {
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
     glEnableVertexAttribArray(4);
     glVertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, smooth)));
+    glEnableVertexAttribArray(14);
+    glVertexAttribPointer(14, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, round)));
     g.indexCount = static_cast<GLsizei>(m.indices.size());
     g.version = m.version();
     return g;
@@ -449,6 +453,7 @@ void GpuRenderer::BindInstances(GpuMesh& g, const InstanceStream& stream, uint32
         glVertexAttribPointer(9 + c, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, normal) + c * 12));
     glVertexAttribPointer(12, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
     glVertexAttribPointer(13, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, emission)));
+    glVertexAttribPointer(15, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, rounding)));
 }
 
 void GpuRenderer::DrawInstanced(RenderStats& stats, const GpuMesh& g, uint32_t count) {
@@ -464,8 +469,9 @@ void GpuRenderer::DrawInstanced(RenderStats& stats, const GpuMesh& g, uint32_t c
     stats.triangles += g.indexCount / 3 * static_cast<int>(count);
 }
 
-void GpuRenderer::FillInstance(Instance& out, const Matrix4& model, const Material* m) {
+void GpuRenderer::FillInstance(Instance& out, const Matrix4& model, const Material* m, const Vector4& rounding) {
     std::memcpy(out.model, glm::value_ptr(model), sizeof(out.model));
+    std::memcpy(out.rounding, glm::value_ptr(rounding), sizeof(out.rounding));
     // Normals go through the inverse transpose: the cofactor matrix over the determinant.
     const Vector3 c0(model[0]), c1(model[1]), c2(model[2]);
     const Vector3 n0 = glm::cross(c1, c2), n1 = glm::cross(c2, c0), n2 = glm::cross(c0, c1);
@@ -607,7 +613,7 @@ void GpuRenderer::ShadowPass(const Camera& cam, const Light& sun, const RenderPi
     for (const FrameItem& it : items_) {
         if (!it.mesh || !it.meshRenderer->castShadows || it.material->transparent()) continue;
         if (!lf.Intersects(it.bounds.center, it.bounds.extents)) continue;
-        shadowDraws_.push_back({it.mesh, it.meshRenderer, it.model});
+        shadowDraws_.push_back({it.mesh, it.meshRenderer, it.model, it.rounding});
     }
     // Depth only: casters of one mesh go in one call.
     if (instancing_)
@@ -617,7 +623,7 @@ void GpuRenderer::ShadowPass(const Camera& cam, const Light& sun, const RenderPi
     batches_.clear();
     for (size_t i = 0; i < shadowDraws_.size(); ++i) {
         const ShadowDraw& d = shadowDraws_[i];
-        FillInstance(shadowInstances_.data[i], d.model, nullptr);
+        FillInstance(shadowInstances_.data[i], d.model, nullptr, d.rounding);
         if (instancing_ && !batches_.empty() && shadowDraws_[i - 1].mesh == d.mesh) {
             ++batches_.back().count;
             continue;
@@ -661,9 +667,10 @@ void GpuRenderer::DrawOutlines(const Matrix4& viewProj, RenderStats& stats) {
         CollectOutlined(o->transform());
         for (const MeshRenderer* mr : outlined_) {
             Matrix4 model;
-            const Mesh* mesh = mr->drawMesh(model);
+            Vector4 rounding;
+            const Mesh* mesh = mr->drawMesh(model, &rounding);
             if (!mesh || mesh->indices.empty()) continue;
-            outlineHulls_.push_back({mesh, o, model});
+            outlineHulls_.push_back({mesh, o, model, rounding});
         }
     }
     if (outlineHulls_.empty()) return;
@@ -677,7 +684,7 @@ void GpuRenderer::DrawOutlines(const Matrix4& viewProj, RenderStats& stats) {
     for (size_t i = 0; i < outlineHulls_.size(); ++i) {
         const OutlineHull& h = outlineHulls_[i];
         Instance& inst = outlineInstances_.data[i];
-        FillInstance(inst, h.model, nullptr);
+        FillInstance(inst, h.model, nullptr, h.rounding);
         const Color& c = h.outline->outlineColor;
         inst.color[0] = c.r;
         inst.color[1] = c.g;
@@ -893,7 +900,7 @@ void GpuRenderer::Collect() {
         it.material = r->renderMaterial();
         it.visible = r->isVisible();
         if (mr) {
-            const Mesh* mesh = mr->drawMesh(it.model);
+            const Mesh* mesh = mr->drawMesh(it.model, &it.rounding);
             if (mesh && !mesh->indices.empty()) {
                 it.mesh = mesh;
                 it.bounds = mr->frameBounds();
@@ -992,7 +999,7 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
                 const float d = Vec3::Distance(it.bounds.center, camPos);
                 key = (1ull << 63) | static_cast<uint64_t>(std::max(0.0f, 1e6f - d * 100.0f));
             }
-            opaque_.push_back({key, mr, mesh, mat, model});
+            opaque_.push_back({key, mr, mesh, mat, model, it.rounding});
         }
         std::sort(opaque_.begin(), opaque_.end(), [](const OpaqueDraw& a, const OpaqueDraw& b) { return a.key < b.key; });
 
@@ -1025,7 +1032,7 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
         batches_.clear();
         for (size_t i = 0; i < opaque_.size(); ++i) {
             const OpaqueDraw& d = opaque_[i];
-            FillInstance(mainInstances_.data[i], d.model, d.material);
+            FillInstance(mainInstances_.data[i], d.model, d.material, d.rounding);
             const float shadowK = shadows && d.renderer->receiveShadows ? sun->shadowStrength : 0.0f;
             GpuMesh& g = MeshFor(*d.mesh);
             if (instancing_ && !batches_.empty() && !d.material->transparent()) {

@@ -106,6 +106,7 @@ private:
         const Mesh* mesh;
         const Material* material;
         Matrix4 model;  // MeshRenderer::drawMesh's
+        Vector4 rounding;
     };
     // What one copy of a mesh in an instanced draw takes: the world matrix,
     // its normal matrix, the material's colour and emission.
@@ -114,6 +115,7 @@ private:
         float normal[9];
         float color[4];
         float emission[3];
+        float rounding[4];  // a unit rounded shape's size and radius, else (1, 1, 1, 0)
     };
     // A per-pass stream of instances; batches point into it by first index.
     struct InstanceStream {
@@ -135,6 +137,7 @@ private:
         const Mesh* mesh = nullptr;                   // what a mesh renderer draws, null: nothing
         const Material* material = nullptr;
         Matrix4 model{1.0f};
+        Vector4 rounding{1.0f, 1.0f, 1.0f, 0.0f};
         Bounds bounds;
         bool visible = false;
     };
@@ -144,6 +147,7 @@ private:
         const Mesh* mesh;
         const MeshRenderer* renderer;
         Matrix4 model;
+        Vector4 rounding;
     };
     struct DynamicVertex {
         float pos[3];
@@ -172,7 +176,8 @@ private:
     // Points the mesh's per-instance attributes at `stream` from instance `first` (binds its VAO).
     void BindInstances(GpuMesh& g, const InstanceStream& stream, uint32_t first);
     void DrawInstanced(RenderStats& stats, const GpuMesh& g, uint32_t count);
-    static void FillInstance(Instance& out, const Matrix4& model, const Material* m);
+    static void FillInstance(Instance& out, const Matrix4& model, const Material* m,
+                             const Vector4& rounding = Vector4(1.0f, 1.0f, 1.0f, 0.0f));
     static bool SameBatchState(const Material* a, const Material* b);
     GLuint TextureFor(const Texture* t);
     void EnsureTarget(Target& t, int w, int h, int samples, bool colorTexture);
@@ -232,6 +237,7 @@ private:
         const Mesh* mesh;
         const Outline* outline;
         Matrix4 model;
+        Vector4 rounding;
     };
     struct OutlineRun {
         bool seeThrough;

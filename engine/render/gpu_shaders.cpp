@@ -17,6 +17,10 @@ layout(location = 5) in mat4 iModel;
 layout(location = 9) in mat3 iNormal;
 layout(location = 12) in vec4 iColor;
 layout(location = 13) in vec3 iEmission;
+// A unit rounded shape's corners move out by aRound times radius over size;
+// its normals are the sized shape's, so they scale by the size first.
+layout(location = 14) in vec3 aRound;
+layout(location = 15) in vec4 iRound;  // size, radius; (1, 1, 1, 0): not rounded
 uniform mat4 uViewProj;
 uniform mat4 uLightVP;
 uniform vec4 uTexST;
@@ -28,9 +32,9 @@ out vec2 vUV;
 out vec4 vShadow;
 flat out vec3 vEmission;
 void main() {
-    vec4 world = iModel * vec4(aPos, 1.0);
+    vec4 world = iModel * vec4(aPos + aRound * (iRound.w / iRound.xyz), 1.0);
     vWorld = world.xyz;
-    vNormal = normalize(iNormal * aNormal);
+    vNormal = normalize(iNormal * (aNormal * iRound.xyz));
     vColor = aColor * iColor;
     vEmission = iEmission;
     vUV = aUV * uTexST.xy + uTexST.zw;
@@ -117,8 +121,10 @@ void main() {
 const char* const kDepthVS = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 5) in mat4 iModel;
+layout(location = 14) in vec3 aRound;
+layout(location = 15) in vec4 iRound;
 uniform mat4 uLightVP;
-void main() { gl_Position = uLightVP * (iModel * vec4(aPos, 1.0)); }
+void main() { gl_Position = uLightVP * (iModel * vec4(aPos + aRound * (iRound.w / iRound.xyz), 1.0)); }
 )";
 
 const char* const kDepthFS = R"(#version 300 es
@@ -135,12 +141,14 @@ layout(location = 4) in vec3 aSmooth;
 layout(location = 5) in mat4 iModel;
 layout(location = 12) in vec4 iColor;
 layout(location = 13) in vec3 iWidth;  // x: pixels
+layout(location = 14) in vec3 aRound;
+layout(location = 15) in vec4 iRound;
 uniform mat4 uViewProj;
 uniform vec2 uPixel;   // one pixel in clip units per w
 flat out vec4 vColor;
 void main() {
-    vec4 clip = uViewProj * (iModel * vec4(aPos, 1.0));
-    vec3 nw = normalize(mat3(iModel) * aSmooth);
+    vec4 clip = uViewProj * (iModel * vec4(aPos + aRound * (iRound.w / iRound.xyz), 1.0));
+    vec3 nw = normalize(mat3(iModel) * (aSmooth / iRound.xyz));
     vec4 cn = uViewProj * vec4(nw, 0.0);
     vec2 d = cn.xy;
     float len = length(d);
