@@ -78,8 +78,10 @@ float Contact(vec3 n) {
         float d2 = max(dot(d, d), 1e-4);
         float dist = sqrt(d2);
         // Analytic sphere occlusion, faded out inside the sphere (the body itself).
+        // Only what faces up from below the sphere takes it: the ground under the
+        // figure darkens, the figure's own limbs and the walls nearby do not.
         float o = clamp(dot(n, d / dist), 0.0, 1.0) * min(r * r / d2, 1.0);
-        o *= smoothstep(r * 0.8, r * 1.15, dist);
+        o *= smoothstep(r * 0.8, r * 1.15, dist) * smoothstep(0.5, 0.85, n.y) * step(0.0, d.y);
         open *= 1.0 - o;
     }
     return 1.0 - (1.0 - open) * uStyle.z;
@@ -109,7 +111,7 @@ void main() {
     vec3 lit = albedo.rgb * (ambient * contact + uSunColor * sun * mix(1.0, contact, 0.6));
     // Rim: grazing view angles on upright surfaces catch a little sky and sun.
     vec3 v = normalize(uCamPos - vWorld);
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * (1.0 - smoothstep(0.55, 0.9, n.y));
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 2.2) * (1.0 - smoothstep(0.55, 0.9, n.y));
     lit += (uAmbSky * 0.6 + uSunColor * 0.4) * rim * uStyle.y * (0.35 + 0.65 * sun);
     vec3 c = mix(albedo.rgb, lit, uLit) + vEmission;
     float f = clamp((length(vWorld - uCamPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
