@@ -128,7 +128,7 @@ bool GpuRenderer::RenderIcon(const std::vector<const MeshRenderer*>& renderers, 
             const float d = Vec3::Distance(mr->worldBounds().center, camPos);
             key = (1ull << 63) | static_cast<uint64_t>(std::max(0.0f, 1e6f - d * 100.0f));
         }
-        opaque_.push_back({key, mr, mesh, mat, mr->transform()->localToWorldMatrix()});
+        opaque_.push_back({key, mr, mesh, mat, mr->transform()->localToWorldMatrix(), Vector4(1, 1, 1, 0)});
     }
     std::stable_sort(opaque_.begin(), opaque_.end(),
                      [](const OpaqueDraw& a, const OpaqueDraw& b) { return a.key < b.key; });

@@ -25,8 +25,9 @@ struct MeshVertex {
     uint8_t color[4];
     float uv[2];
     float smooth[3];
+    float round[3];  // a unit rounded shape's way out (Mesh::rounding), else 0
 };
-static_assert(sizeof(MeshVertex) == 48);
+static_assert(sizeof(MeshVertex) == 60);
 
 uint32_t Pack(const Color& c) {
     auto b = [](float v) { return static_cast<uint32_t>(Mathf::Clamp01(v) * 255.0f + 0.5f); };
@@ -219,8 +220,7 @@ bool GpuRenderer::Init(std::string& error) {
     InitLook();
     depthLightVP_ = L(depthProg_, "uLightVP");
     olViewProj_ = L(outlineProg_, "uViewProj");
-    olWidth_ = L(outlineProg_, "uWidth");
-    olColor_ = L(outlineProg_, "uColor");
+    olPixel_ = L(outlineProg_, "uPixel");
     skyInvVP_ = L(skyProg_, "uInvViewProj");
     skyRot_ = L(skyProg_, "uSkyRot");
     skyCamPos_ = L(skyProg_, "uCamPos");
@@ -386,9 +386,9 @@ GpuRenderer::GpuMesh& GpuRenderer::MeshFor(const Mesh& m) {
         glGenVertexArrays(1, &g.vao);
         glGenBuffers(1, &g.vbo);
         glGenBuffers(1, &g.ibo);
-        // Locations 5..13 step once per instance; BindInstances points them at a stream.
+        // Locations 5..13 and 15 step once per instance; BindInstances points them at a stream.
         glBindVertexArray(g.vao);
-        for (GLuint loc = 5; loc <= 13; ++loc) {
+        for (GLuint loc : {5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 15u}) {
             glEnableVertexAttribArray(loc);
             glVertexAttribDivisor(loc, 1);
         }
@@ -401,7 +401,8 @@ GpuRenderer::GpuMesh& GpuRenderer::MeshFor(const Mesh& m) {
         const Vector3 s = i < m.smoothNormals.size() ? m.smoothNormals[i] : n;
         const Color c = i < m.colors.size() ? m.colors[i] : Color::white();
         const Vector2 uv = i < m.uv.size() ? m.uv[i] : Vector2(0.0f);
-        o = MeshVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {}, {uv.x, uv.y}, {s.x, s.y, s.z}};
+        const Vector3 r = i < m.rounding.size() ? m.rounding[i] : Vector3(0.0f);
+        o = MeshVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {}, {uv.x, uv.y}, {s.x, s.y, s.z}, {r.x, r.y, r.z}};
         const uint32_t rgba = Pack(c);
         std::memcpy(o.color, &rgba, 4);
     }
@@ -424,6 +425,8 @@ GpuRenderer::GpuMesh& GpuRenderer::MeshFor(const Mesh& m) {
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
     glEnableVertexAttribArray(4);
     glVertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, smooth)));
+    glEnableVertexAttribArray(14);
+    glVertexAttribPointer(14, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, round)));
     g.indexCount = static_cast<GLsizei>(m.indices.size());
     g.version = m.version();
     return g;
@@ -450,6 +453,7 @@ void GpuRenderer::BindInstances(GpuMesh& g, const InstanceStream& stream, uint32
         glVertexAttribPointer(9 + c, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, normal) + c * 12));
     glVertexAttribPointer(12, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
     glVertexAttribPointer(13, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, emission)));
+    glVertexAttribPointer(15, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, rounding)));
 }
 
 void GpuRenderer::DrawInstanced(RenderStats& stats, const GpuMesh& g, uint32_t count) {
@@ -465,8 +469,9 @@ void GpuRenderer::DrawInstanced(RenderStats& stats, const GpuMesh& g, uint32_t c
     stats.triangles += g.indexCount / 3 * static_cast<int>(count);
 }
 
-void GpuRenderer::FillInstance(Instance& out, const Matrix4& model, const Material* m) {
+void GpuRenderer::FillInstance(Instance& out, const Matrix4& model, const Material* m, const Vector4& rounding) {
     std::memcpy(out.model, glm::value_ptr(model), sizeof(out.model));
+    std::memcpy(out.rounding, glm::value_ptr(rounding), sizeof(out.rounding));
     // Normals go through the inverse transpose: the cofactor matrix over the determinant.
     const Vector3 c0(model[0]), c1(model[1]), c2(model[2]);
     const Vector3 n0 = glm::cross(c1, c2), n1 = glm::cross(c2, c0), n2 = glm::cross(c0, c1);
@@ -608,7 +613,7 @@ void GpuRenderer::ShadowPass(const Camera& cam, const Light& sun, const RenderPi
     for (const FrameItem& it : items_) {
         if (!it.mesh || !it.meshRenderer->castShadows || it.material->transparent()) continue;
         if (!lf.Intersects(it.bounds.center, it.bounds.extents)) continue;
-        shadowDraws_.push_back({it.mesh, it.meshRenderer, it.model});
+        shadowDraws_.push_back({it.mesh, it.meshRenderer, it.model, it.rounding});
     }
     // Depth only: casters of one mesh go in one call.
     if (instancing_)
@@ -618,7 +623,7 @@ void GpuRenderer::ShadowPass(const Camera& cam, const Light& sun, const RenderPi
     batches_.clear();
     for (size_t i = 0; i < shadowDraws_.size(); ++i) {
         const ShadowDraw& d = shadowDraws_[i];
-        FillInstance(shadowInstances_.data[i], d.model, nullptr);
+        FillInstance(shadowInstances_.data[i], d.model, nullptr, d.rounding);
         if (instancing_ && !batches_.empty() && shadowDraws_[i - 1].mesh == d.mesh) {
             ++batches_.back().count;
             continue;
@@ -652,53 +657,54 @@ void GpuRenderer::DrawOutlines(const Matrix4& viewProj, RenderStats& stats) {
     auto drawn = [w](const Outline* o) {
         return &o->world() == w && o->outlineWidth > 0.0f && o->outlineColor.a > 0.0f;
     };
-    // Every outlined mesh's matrix goes up in one stream first, then the hulls are drawn.
-    // Each outline's hulls, grouped by mesh: copies of one mesh go in one instanced call.
-    outlineInstances_.data.clear();
-    outlineRuns_.clear();
+    // Every outline's hulls go into one list; each hull carries its outline's colour
+    // and width, so copies of one mesh draw in one instanced call whichever figure
+    // they belong to (see-through outlines after the opaque ones).
+    outlineHulls_.clear();
     for (Outline* o : Registry<Outline>::List()) {
         if (!drawn(o)) continue;
         outlined_.clear();
         CollectOutlined(o->transform());
-        outlineHulls_.clear();
         for (const MeshRenderer* mr : outlined_) {
             Matrix4 model;
-            const Mesh* mesh = mr->drawMesh(model);
+            Vector4 rounding;
+            const Mesh* mesh = mr->drawMesh(model, &rounding);
             if (!mesh || mesh->indices.empty()) continue;
-            outlineHulls_.push_back({mesh, mr, model});
-        }
-        std::stable_sort(outlineHulls_.begin(), outlineHulls_.end(),
-                         [](const ShadowDraw& a, const ShadowDraw& b) { return a.mesh < b.mesh; });
-        for (size_t i = 0; i < outlineHulls_.size(); ++i) {
-            const uint32_t at = static_cast<uint32_t>(outlineInstances_.data.size());
-            outlineInstances_.data.emplace_back();
-            FillInstance(outlineInstances_.data.back(), outlineHulls_[i].model, nullptr);
-            if (i > 0 && outlineHulls_[i - 1].mesh == outlineHulls_[i].mesh)
-                ++outlineRuns_.back().count;
-            else
-                outlineRuns_.push_back({o, outlineHulls_[i].mesh, at, 1});
+            outlineHulls_.push_back({mesh, o, model, rounding});
         }
     }
-    if (outlineInstances_.data.empty()) return;
+    if (outlineHulls_.empty()) return;
+    auto seeThrough = [](const OutlineHull& h) { return h.outline->outlineColor.a < 1.0f; };
+    std::stable_sort(outlineHulls_.begin(), outlineHulls_.end(), [&](const OutlineHull& a, const OutlineHull& b) {
+        if (seeThrough(a) != seeThrough(b)) return !seeThrough(a);
+        return a.mesh < b.mesh;
+    });
+    outlineInstances_.data.resize(outlineHulls_.size());
+    outlineRuns_.clear();
+    for (size_t i = 0; i < outlineHulls_.size(); ++i) {
+        const OutlineHull& h = outlineHulls_[i];
+        Instance& inst = outlineInstances_.data[i];
+        FillInstance(inst, h.model, nullptr, h.rounding);
+        const Color& c = h.outline->outlineColor;
+        inst.color[0] = c.r;
+        inst.color[1] = c.g;
+        inst.color[2] = c.b;
+        inst.color[3] = c.a;
+        inst.emission[0] = h.outline->outlineWidth;  // pixels
+        if (i > 0 && outlineHulls_[i - 1].mesh == h.mesh && seeThrough(outlineHulls_[i - 1]) == seeThrough(h))
+            ++outlineRuns_.back().count;
+        else
+            outlineRuns_.push_back({seeThrough(h), h.mesh, static_cast<uint32_t>(i), 1});
+    }
     outlineInstances_.Upload();
-    bool first = true;
-    const Outline* current = nullptr;
+    st_.Program(outlineProg_);
+    glUniformMatrix4fv(olViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform2f(olPixel_, 2.0f / sw, 2.0f / sh);
+    st_.Cull(2);
+    st_.DepthTest(true);
+    st_.DepthWrite(true);
     for (const OutlineRun& run : outlineRuns_) {
-        const Outline* o = run.outline;
-        if (first) {
-            st_.Program(outlineProg_);
-            glUniformMatrix4fv(olViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
-            st_.Cull(2);
-            st_.DepthTest(true);
-            st_.DepthWrite(true);
-            first = false;
-        }
-        if (o != current) {
-            st_.SetBlend(o->outlineColor.a < 1.0f ? State::kAlpha : State::kOpaque);
-            glUniform2f(olWidth_, 2.0f * o->outlineWidth / sw, 2.0f * o->outlineWidth / sh);
-            glUniform4f(olColor_, o->outlineColor.r, o->outlineColor.g, o->outlineColor.b, o->outlineColor.a);
-            current = o;
-        }
+        st_.SetBlend(run.seeThrough ? State::kAlpha : State::kOpaque);
         GpuMesh& g = MeshFor(*run.mesh);
         BindInstances(g, outlineInstances_, run.first);
         DrawInstanced(stats, g, run.count);
@@ -894,7 +900,7 @@ void GpuRenderer::Collect() {
         it.material = r->renderMaterial();
         it.visible = r->isVisible();
         if (mr) {
-            const Mesh* mesh = mr->drawMesh(it.model);
+            const Mesh* mesh = mr->drawMesh(it.model, &it.rounding);
             if (mesh && !mesh->indices.empty()) {
                 it.mesh = mesh;
                 it.bounds = mr->frameBounds();
@@ -993,7 +999,7 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
                 const float d = Vec3::Distance(it.bounds.center, camPos);
                 key = (1ull << 63) | static_cast<uint64_t>(std::max(0.0f, 1e6f - d * 100.0f));
             }
-            opaque_.push_back({key, mr, mesh, mat, model});
+            opaque_.push_back({key, mr, mesh, mat, model, it.rounding});
         }
         std::sort(opaque_.begin(), opaque_.end(), [](const OpaqueDraw& a, const OpaqueDraw& b) { return a.key < b.key; });
 
@@ -1026,7 +1032,7 @@ void GpuRenderer::Render(const OverlayBatch& overlay, RenderStats& stats) {
         batches_.clear();
         for (size_t i = 0; i < opaque_.size(); ++i) {
             const OpaqueDraw& d = opaque_[i];
-            FillInstance(mainInstances_.data[i], d.model, d.material);
+            FillInstance(mainInstances_.data[i], d.model, d.material, d.rounding);
             const float shadowK = shadows && d.renderer->receiveShadows ? sun->shadowStrength : 0.0f;
             GpuMesh& g = MeshFor(*d.mesh);
             if (instancing_ && !batches_.empty() && !d.material->transparent()) {

@@ -106,6 +106,7 @@ private:
         const Mesh* mesh;
         const Material* material;
         Matrix4 model;  // MeshRenderer::drawMesh's
+        Vector4 rounding;
     };
     // What one copy of a mesh in an instanced draw takes: the world matrix,
     // its normal matrix, the material's colour and emission.
@@ -114,6 +115,7 @@ private:
         float normal[9];
         float color[4];
         float emission[3];
+        float rounding[4];  // a unit rounded shape's size and radius, else (1, 1, 1, 0)
     };
     // A per-pass stream of instances; batches point into it by first index.
     struct InstanceStream {
@@ -135,6 +137,7 @@ private:
         const Mesh* mesh = nullptr;                   // what a mesh renderer draws, null: nothing
         const Material* material = nullptr;
         Matrix4 model{1.0f};
+        Vector4 rounding{1.0f, 1.0f, 1.0f, 0.0f};
         Bounds bounds;
         bool visible = false;
     };
@@ -144,6 +147,7 @@ private:
         const Mesh* mesh;
         const MeshRenderer* renderer;
         Matrix4 model;
+        Vector4 rounding;
     };
     struct DynamicVertex {
         float pos[3];
@@ -172,7 +176,8 @@ private:
     // Points the mesh's per-instance attributes at `stream` from instance `first` (binds its VAO).
     void BindInstances(GpuMesh& g, const InstanceStream& stream, uint32_t first);
     void DrawInstanced(RenderStats& stats, const GpuMesh& g, uint32_t count);
-    static void FillInstance(Instance& out, const Matrix4& model, const Material* m);
+    static void FillInstance(Instance& out, const Matrix4& model, const Material* m,
+                             const Vector4& rounding = Vector4(1.0f, 1.0f, 1.0f, 0.0f));
     static bool SameBatchState(const Material* a, const Material* b);
     GLuint TextureFor(const Texture* t);
     void EnsureTarget(Target& t, int w, int h, int samples, bool colorTexture);
@@ -201,7 +206,7 @@ private:
     GLuint screenProg_ = 0;
     ScreenLookProgram look_;
     GLint depthLightVP_ = -1;
-    GLint olViewProj_ = -1, olWidth_ = -1, olColor_ = -1;
+    GLint olViewProj_ = -1, olPixel_ = -1;
     GLint skyInvVP_ = -1, skyRot_ = -1, skyTop_ = -1, skyHorizon_ = -1, skyGround_ = -1, skyCloud_ = -1,
           skyCloudiness_ = -1, skySunDir_ = -1, skySunColor_ = -1, skyCamPos_ = -1;
     GLint dynViewProj_ = -1, dynTex_ = -1, dynDisc_ = -1;
@@ -228,12 +233,18 @@ private:
     std::vector<DynamicVertex> dynVerts_;
     std::vector<DynamicDraw> dynDraws_;
     std::vector<const MeshRenderer*> outlined_;
-    struct OutlineRun {
+    struct OutlineHull {
+        const Mesh* mesh;
         const Outline* outline;
+        Matrix4 model;
+        Vector4 rounding;
+    };
+    struct OutlineRun {
+        bool seeThrough;
         const Mesh* mesh;
         uint32_t first, count;
     };
-    std::vector<ShadowDraw> outlineHulls_;  // one outline's hulls, reused
+    std::vector<OutlineHull> outlineHulls_;  // every outline's hulls this frame, reused
     std::vector<OutlineRun> outlineRuns_;
     InstanceStream mainInstances_, shadowInstances_, outlineInstances_;
     std::vector<Batch> batches_;

@@ -17,6 +17,10 @@ layout(location = 5) in mat4 iModel;
 layout(location = 9) in mat3 iNormal;
 layout(location = 12) in vec4 iColor;
 layout(location = 13) in vec3 iEmission;
+// A unit rounded shape's corners move out by aRound times radius over size;
+// its normals are the sized shape's, so they scale by the size first.
+layout(location = 14) in vec3 aRound;
+layout(location = 15) in vec4 iRound;  // size, radius; (1, 1, 1, 0): not rounded
 uniform mat4 uViewProj;
 uniform mat4 uLightVP;
 uniform vec4 uTexST;
@@ -28,9 +32,9 @@ out vec2 vUV;
 out vec4 vShadow;
 flat out vec3 vEmission;
 void main() {
-    vec4 world = iModel * vec4(aPos, 1.0);
+    vec4 world = iModel * vec4(aPos + aRound * (iRound.w / iRound.xyz), 1.0);
     vWorld = world.xyz;
-    vNormal = normalize(iNormal * aNormal);
+    vNormal = normalize(iNormal * (aNormal * iRound.xyz));
     vColor = aColor * iColor;
     vEmission = iEmission;
     vUV = aUV * uTexST.xy + uTexST.zw;
@@ -74,8 +78,10 @@ float Contact(vec3 n) {
         float d2 = max(dot(d, d), 1e-4);
         float dist = sqrt(d2);
         // Analytic sphere occlusion, faded out inside the sphere (the body itself).
+        // Only what faces up from below the sphere takes it: the ground under the
+        // figure darkens, the figure's own limbs and the walls nearby do not.
         float o = clamp(dot(n, d / dist), 0.0, 1.0) * min(r * r / d2, 1.0);
-        o *= smoothstep(r * 0.8, r * 1.15, dist);
+        o *= smoothstep(r * 0.8, r * 1.15, dist) * smoothstep(0.5, 0.85, n.y) * step(0.0, d.y);
         open *= 1.0 - o;
     }
     return 1.0 - (1.0 - open) * uStyle.z;
@@ -105,7 +111,7 @@ void main() {
     vec3 lit = albedo.rgb * (ambient * contact + uSunColor * sun * mix(1.0, contact, 0.6));
     // Rim: grazing view angles on upright surfaces catch a little sky and sun.
     vec3 v = normalize(uCamPos - vWorld);
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * (1.0 - smoothstep(0.55, 0.9, n.y));
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 2.2) * (1.0 - smoothstep(0.55, 0.9, n.y));
     lit += (uAmbSky * 0.6 + uSunColor * 0.4) * rim * uStyle.y * (0.35 + 0.65 * sun);
     vec3 c = mix(albedo.rgb, lit, uLit) + vEmission;
     float f = clamp((length(vWorld - uCamPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
@@ -117,8 +123,10 @@ void main() {
 const char* const kDepthVS = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 5) in mat4 iModel;
+layout(location = 14) in vec3 aRound;
+layout(location = 15) in vec4 iRound;
 uniform mat4 uLightVP;
-void main() { gl_Position = uLightVP * (iModel * vec4(aPos, 1.0)); }
+void main() { gl_Position = uLightVP * (iModel * vec4(aPos + aRound * (iRound.w / iRound.xyz), 1.0)); }
 )";
 
 const char* const kDepthFS = R"(#version 300 es
@@ -127,30 +135,37 @@ void main() {}
 )";
 
 // The outline hull: the mesh pushed out along smoothed normals by a fixed
-// number of pixels, drawn with its front faces culled.
+// number of pixels, drawn with its front faces culled. Each copy brings its
+// outline's colour and its width in pixels.
 const char* const kOutlineVS = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 4) in vec3 aSmooth;
 layout(location = 5) in mat4 iModel;
+layout(location = 12) in vec4 iColor;
+layout(location = 13) in vec3 iWidth;  // x: pixels
+layout(location = 14) in vec3 aRound;
+layout(location = 15) in vec4 iRound;
 uniform mat4 uViewProj;
-uniform vec2 uWidth;   // outline width in clip units per w
+uniform vec2 uPixel;   // one pixel in clip units per w
+flat out vec4 vColor;
 void main() {
-    vec4 clip = uViewProj * (iModel * vec4(aPos, 1.0));
-    vec3 nw = normalize(mat3(iModel) * aSmooth);
+    vec4 clip = uViewProj * (iModel * vec4(aPos + aRound * (iRound.w / iRound.xyz), 1.0));
+    vec3 nw = normalize(mat3(iModel) * (aSmooth / iRound.xyz));
     vec4 cn = uViewProj * vec4(nw, 0.0);
     vec2 d = cn.xy;
     float len = length(d);
     d = len > 1e-5 ? d / len : vec2(0.0);
-    clip.xy += d * uWidth * clip.w;
+    clip.xy += d * uPixel * iWidth.x * clip.w;
     gl_Position = clip;
+    vColor = iColor;
 }
 )";
 
 const char* const kOutlineFS = R"(#version 300 es
 precision mediump float;
-uniform vec4 uColor;
+flat in vec4 vColor;
 out vec4 fragColor;
-void main() { fragColor = uColor; }
+void main() { fragColor = vColor; }
 )";
 
 // The sky: one triangle over the screen at the far plane; the view ray is

@@ -38,7 +38,7 @@ inline ScreenLookState ScreenLook;
 
 struct ShadingStyleState {
     float toon = 0.5f;            // 0 plain Lambert .. 1 two hard bands
-    float rim = 0.35f;             // strength of the rim light at grazing angles
+    float rim = 0.55f;             // strength of the rim light at grazing angles
     float contactShadows = 0.75f;  // how dark a contact shadow gets at its centre
 };
 inline ShadingStyleState ShadingStyle;

@@ -392,8 +392,56 @@ std::shared_ptr<const Mesh> ForShape(const MeshShape& shape) {
     return m;
 }
 
-const Mesh* UnitForShape(const MeshShape& shape, Vector3& scale) {
+namespace {
+
+// The unit mesh of a rounded shape, from one built at a reference size: each
+// corner is split into the inner shape's corner it hangs from (sign per rounded
+// axis) and its way out along the normal, so the shader can put it back at any size.
+std::shared_ptr<Mesh> RoundedUnit(std::shared_ptr<Mesh> m, const Vector3& inner, float radius, bool roundXZ) {
+    m->name = "unit " + m->name;
+    m->rounding.resize(m->vertices.size());
+    for (size_t i = 0; i < m->vertices.size(); ++i) {
+        const Vector3 p = m->vertices[i];
+        const Vector3 c = glm::clamp(p, -inner, inner);
+        const Vector3 d = (p - c) / radius;
+        Vector3 sign(c.x < 0.0f ? -1.0f : 1.0f, c.y < 0.0f ? -1.0f : 1.0f, c.z < 0.0f ? -1.0f : 1.0f);
+        if (!roundXZ) sign.x = sign.z = 0.0f;  // a capsule's sides are the round part itself
+        Vector3 at = sign * 0.5f, round = d - sign;
+        if (!roundXZ) {
+            at.x = d.x * 0.5f;
+            at.z = d.z * 0.5f;
+            round.x = round.z = 0.0f;
+        }
+        m->vertices[i] = at;
+        m->rounding[i] = round;
+    }
+    m->RecalculateBounds();
+    m->smoothNormals = m->normals;  // already the smooth surface's; corners share places now
+    m->MarkChanged();
+    return m;
+}
+
+}  // namespace
+
+const Mesh* UnitForShape(const MeshShape& shape, Vector3& scale, Vector4& shapeRounding) {
     const Vector3& s = shape.size;
+    shapeRounding = Vector4(1.0f, 1.0f, 1.0f, 0.0f);
+    if (shape.kind == MeshShapeKind::RoundedBox || shape.kind == MeshShapeKind::Capsule) {
+        const bool box = shape.kind == MeshShapeKind::RoundedBox;
+        scale = box ? s : Vector3(s.x, std::max(s.x, s.y), s.x);
+        if (!(scale.x > 1e-6f && scale.y > 1e-6f && scale.z > 1e-6f)) return nullptr;
+        const float radius = box ? std::min({s.x, s.y, s.z}) * 0.3f : s.x * 0.5f;
+        shapeRounding = Vector4(scale, radius);
+        static std::map<std::pair<int, int>, std::shared_ptr<const Mesh>> units;
+        const int segments = box ? 0 : shape.segments;
+        auto& unit = units[{static_cast<int>(shape.kind), segments}];
+        if (!unit) {
+            // Reference sizes whose inner shape is not flat, so every corner knows its side.
+            unit = box ? RoundedUnit(RoundedBox(Vector3(1.0f), 0.25f), Vector3(0.25f), 0.25f, true)
+                       : RoundedUnit(Capsule(1.0f, 2.0f, segments), Vector3(0.0f, 0.5f, 0.0f), 0.5f, false);
+        }
+        return unit.get();
+    }
     switch (shape.kind) {
         case MeshShapeKind::Box:
         case MeshShapeKind::Wedge: scale = s; break;

@@ -43,6 +43,10 @@ public:
     std::vector<Color> colors;           // optional, per corner; multiplies the material colour
     std::vector<Vector2> uv;             // optional
     std::vector<Vector3> smoothNormals;  // averaged over coincident corners; outlines extrude along them
+    // Optional, per corner, only in the renderer's unit rounded shapes: the corner sits
+    // at vertices + rounding * (radius / size), so one mesh keeps its rounding true at
+    // every size; its normals are those of the sized shape.
+    std::vector<Vector3> rounding;
     std::vector<uint32_t> indices;       // triangle list
     Bounds bounds;
 
@@ -86,9 +90,11 @@ struct MeshShape {
 namespace Meshes {
 // The size-1 mesh of a shape whose geometry is that mesh scaled (box, wedge,
 // sphere, cylinder, cone, plane), and the scale that makes it the shape; null
-// for a shape that does not scale so (a capsule's caps) or has no volume. The
-// renderer draws these so every size of one kind shares one instanced call.
-const Mesh* UnitForShape(const MeshShape& shape, Vector3& scale);
+// for a shape that has no volume. The renderer draws these so every size of one
+// kind shares one instanced call. Rounded shapes (rounded box, capsule) do not
+// scale so: their unit mesh carries `rounding`, and `shapeRounding` gets the
+// shape's size and rounding radius for the vertex shader; (1, 1, 1, 0) otherwise.
+const Mesh* UnitForShape(const MeshShape& shape, Vector3& scale, Vector4& shapeRounding);
 std::shared_ptr<Mesh> Box(const Vector3& size = Vector3(1.0f));
 // A box whose edges and corners are rounded with radius `bevel`, shaded smooth.
 std::shared_ptr<Mesh> RoundedBox(const Vector3& size = Vector3(1.0f), float bevel = 0.1f);

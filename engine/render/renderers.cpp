@@ -103,14 +103,17 @@ const Mesh* MeshRenderer::mesh() const {
     return shapeMesh_.get();
 }
 
-const Mesh* MeshRenderer::drawMesh(Matrix4& model) const {
+const Mesh* MeshRenderer::drawMesh(Matrix4& model, Vector4* rounding) const {
     if (!mesh_ && shape.kind != MeshShapeKind::None) {
         Vector3 scale;
-        if (const Mesh* unit = Meshes::UnitForShape(shape, scale)) {
+        Vector4 shapeRounding;
+        if (const Mesh* unit = Meshes::UnitForShape(shape, scale, shapeRounding)) {
             model = glm::scale(frameMatrix(), scale);
+            if (rounding) *rounding = shapeRounding;
             return unit;
         }
     }
+    if (rounding) *rounding = Vector4(1.0f, 1.0f, 1.0f, 0.0f);
     model = frameMatrix();
     return mesh();
 }

@@ -92,7 +92,9 @@ public:
     // What the renderer draws: mesh() at frameMatrix(), or for an authored shape
     // that is a unit shape scaled, the shared unit mesh with the size folded into
     // `model` (so boxes of every size batch together). Null when nothing is drawn.
-    const Mesh* drawMesh(Matrix4& model) const;
+    // `rounding` gets what the vertex shader needs for a unit rounded shape (see
+    // Meshes::UnitForShape), (1, 1, 1, 0) for every other mesh.
+    const Mesh* drawMesh(Matrix4& model, Vector4* rounding = nullptr) const;
 
     Bounds worldBounds() const override;
     // worldBounds() from this frame's matrix.

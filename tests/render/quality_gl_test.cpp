@@ -127,8 +127,12 @@ TEST_F(GlTest, ShapesOfEverySizeShareOneCallAndLookLikeTheirOwnMeshes) {
     for (int i = 0; i < 12; ++i) {
         const float x = static_cast<float>(i % 4), y = static_cast<float>(i / 4);
         auto* r = Create("Shape")->AddComponent<MeshRenderer>();
-        const MeshShapeKind kind = i % 2 == 0 ? MeshShapeKind::Box : MeshShapeKind::Sphere;
+        // Rounded shapes too: their rounding must stay true at every size of the shared mesh.
+        const MeshShapeKind kinds[4] = {MeshShapeKind::Box, MeshShapeKind::Sphere, MeshShapeKind::RoundedBox,
+                                        MeshShapeKind::Capsule};
+        const MeshShapeKind kind = kinds[i % 4];
         r->shape = {kind, Vector3(0.3f + 0.1f * x, 0.25f + 0.15f * y, 0.4f - 0.05f * x), 12};
+        if (kind == MeshShapeKind::Capsule) r->shape.size.y = 0.2f + 0.25f * y;  // short ones are spheres
         r->set_sharedMaterial(&lit);
         r->transform()->set_position({-1.5f + 1.0f * x, -1.0f + 1.0f * y, 1.0f});
         r->transform()->set_eulerAngles({20.0f * y, 25.0f * x, 0});
@@ -144,9 +148,10 @@ TEST_F(GlTest, ShapesOfEverySizeShareOneCallAndLookLikeTheirOwnMeshes) {
     const RenderStats own = render->stats();
     ASSERT_TRUE(render->ReadPixels(b, w, h));
 
-    EXPECT_EQ(shared.drawCalls, 2 + 2) << "boxes and spheres: one call each in the shadow and the main pass";
+    EXPECT_EQ(shared.drawCalls, 4 + 4) << "one call per kind in the shadow and the main pass";
     EXPECT_EQ(own.drawCalls, 2 * 12);
-    EXPECT_EQ(shared.triangles, own.triangles);
+    // The shared capsule keeps its side band where a short one has none (it has no area there).
+    EXPECT_NEAR(shared.triangles, own.triangles, own.triangles / 20);
     ASSERT_EQ(a.size(), b.size());
     int off = 0;
     for (size_t i = 0; i < a.size(); ++i) off += std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i])) > 3 ? 1 : 0;
@@ -259,6 +264,34 @@ TEST_F(GlTest, OutlineDrawsARimOfItsWidthAroundTheObject) {
     outline->set_enabled(false);
     Step();
     EXPECT_LT(PixelAt(static_cast<int>(edge.x) + 4, y).g, 0.1f);
+}
+
+// Outlines of different figures share calls by mesh; each still shows its own colour and width.
+TEST_F(GlTest, OutlinesOfSeveralFiguresShareCallsAndKeepTheirColourAndWidth) {
+    Material grey("grey", ShaderKind::Unlit, Color(0.5f, 0.5f, 0.5f));
+    struct Case {
+        float x, width;
+        Color color;
+    };
+    const Case cases[] = {{-1.2f, 6.0f, Color(0, 1, 0)}, {1.2f, 14.0f, Color(1, 0, 1)}};
+    for (const Case& c : cases) {
+        auto* outline = Box({c.x, 0, 0}, &grey, 1.0f)->gameObject()->AddComponent<Outline>();
+        outline->outlineWidth = c.width;
+        outline->outlineColor = c.color;
+    }
+    Step();
+    EXPECT_EQ(render->stats().drawCalls, 2) << "the boxes in one call, both outlines in one";
+    for (const Case& c : cases) {
+        // The outer edge of the box's front face is on its silhouette; step outwards from it.
+        const float out = c.x < 0.0f ? -1.0f : 1.0f;
+        const Vector3 edge = cam->WorldToScreenPoint({c.x + 0.5f * out, 0, -0.5f});
+        const int y = static_cast<int>(edge.y);
+        auto at = [&](float px) { return PixelAt(static_cast<int>(edge.x + out * px), y); };
+        const Color rim = at(c.width - 3.0f), beyond = at(c.width + 5.0f);
+        EXPECT_NEAR(rim.r, c.color.r, 0.1f) << c.x;
+        EXPECT_NEAR(rim.g, c.color.g, 0.1f) << c.x;
+        EXPECT_LT(beyond.r + beyond.g, 0.1f) << c.x;
+    }
 }
 
 }  // namespace
