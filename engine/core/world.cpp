@@ -731,6 +731,11 @@ void World::StepSeconds(double realSeconds) {
     Step(frames);
 }
 
+void World::PrepareSystemsToDraw() {
+    CurrentScope scope(this);
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->PrepareToDraw();
+}
+
 void World::ApplicationPause(bool paused) {
     CurrentScope scope(this);
     for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->ApplicationPause(paused);

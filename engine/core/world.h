@@ -36,6 +36,9 @@ public:
     // An object is about to be deleted (after OnDestroy ran).
     virtual void ObjectDestroyed(GameObject* /*obj*/) {}
     virtual void ApplicationPause(bool /*paused*/) {}
+    // Once at load in a run that draws, before the renderer's warm-up: a system that
+    // draws joins the renderer now, so the warm-up makes what its first frame would.
+    virtual void PrepareToDraw() {}
 };
 
 class World {
@@ -84,6 +87,8 @@ public:
 
     // Platform messages.
     void ApplicationPause(bool paused);
+    // Every system's PrepareToDraw, in the order added.
+    void PrepareSystemsToDraw();
     void ApplicationQuit();
 
     // ---- systems ----

@@ -194,6 +194,7 @@ int RunWithGl(World& world, const AppOptions& o, const AppHooks& hooks) {
     }
 
     const auto gpuReady = Clock::now();
+    world.PrepareSystemsToDraw();
     render->WarmGpu();  // at load, behind the start-up, rather than in the first frame
 
     RunReport report;

@@ -94,7 +94,8 @@ void RenderSystem::WarmGpu() {
     if (!gpu_) return;
     // One frame of the whole scene, every renderer counted visible, into the real targets
     // (drivers compile a program for the framebuffer and state of its first draw), with
-    // one overlay quad off the screen; it is never presented and no message goes out.
+    // one overlay quad off the screen and the warm steps' quads; it is never presented and
+    // no message goes out.
     std::vector<std::pair<Renderer*, bool>> seen;
     World* w = World::Current();
     for (Renderer* r : Registry<Renderer>::List())
@@ -104,6 +105,7 @@ void RenderSystem::WarmGpu() {
         }
     Renderer::RetakeFrameMatrices();
     overlay_.Quad(nullptr, Vector2(-4.0f), Vector2(-2.0f), Vector2(0.0f), Vector2(1.0f), Color::white());
+    for (auto& step : warmSteps_) step(overlay_);
     RenderStats scratch;
     gpu_->Render(overlay_, scratch);
     gpu_->Warm();

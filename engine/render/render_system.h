@@ -89,6 +89,11 @@ public:
     using OverlayPass = std::function<void(OverlayBatch&)>;
     void AddOverlayPass(OverlayPass pass) { overlayPasses_.push_back(std::move(pass)); }
     OverlayBatch& overlay() { return overlay_; }
+    // Work a system would otherwise do the first time it draws (atlases, font files),
+    // done by WarmGpu at load instead; quads it adds are drawn with the warm-up, so
+    // their textures are uploaded then too.
+    using WarmStep = std::function<void(OverlayBatch&)>;
+    void AddWarmStep(WarmStep step) { warmSteps_.push_back(std::move(step)); }
 
     const RenderStats& stats() const { return stats_; }
     // Seconds the last frame spent drawing (CPU side, from culling to the end of
@@ -116,6 +121,7 @@ private:
     std::unique_ptr<GpuRenderer> gpu_;
     OverlayBatch overlay_;
     std::vector<OverlayPass> overlayPasses_;
+    std::vector<WarmStep> warmSteps_;
     RenderStats stats_;
     double lastRenderSeconds_ = 0.0;
     bool measureGpuWait_ = false;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 #include "engine/core/log.h"
 #include "engine/render/material.h"
@@ -45,7 +44,18 @@ FontFace* LoadFace(const std::string& path, bool required = true) {
                                 " (install fonts-symbola or set SW_SYMBOL_FONT)");
         return f;
     }
-    f->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Read whole: the symbol face is 3 MB, and a character at a time it took milliseconds.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+        f->data.resize(static_cast<size_t>(size));
+        if (!in.read(reinterpret_cast<char*>(f->data.data()), size)) f->data.clear();
+    }
+    if (f->data.empty()) {
+        Log::Error(path + ": cannot read the font file");
+        return f;
+    }
     const int offset = stbtt_GetFontOffsetForIndex(f->data.data(), 0);
     if (offset < 0 || !stbtt_InitFont(&f->info, f->data.data(), offset)) {
         Log::Error(path + ": not a TrueType font");
@@ -243,6 +253,12 @@ FontAtlas* AtlasFor(FontStyle style, int pixelSize) {
     FontAtlas* atlas = face ? new FontAtlas(face, pixelSize) : nullptr;
     atlases->emplace(key, atlas);
     return atlas;
+}
+
+void LoadFontFaces() {
+    FaceFor(FontStyle::Normal);
+    FaceFor(FontStyle::Bold);
+    SymbolFace();
 }
 
 FontMetrics GetFontMetrics(FontStyle style, int pixelSize) {

@@ -56,6 +56,8 @@ struct FontMetrics {
 FontMetrics GetFontMetrics(FontStyle style, int pixelSize);
 // Pixel width of a single-style string (no wrapping, kerning included).
 float MeasureTextPixels(std::string_view utf8, FontStyle style, int pixelSize);
+// Reads the font files now (they are otherwise read by the first text that needs them).
+void LoadFontFaces();
 // Where the font files are looked for: SW_FONT_DIR, else /usr/share/fonts/truetype/dejavu.
 std::string FontDirectory();
 

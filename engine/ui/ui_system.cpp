@@ -46,6 +46,13 @@ void UiSystem::EnsureOverlay() {
     if (overlayAdded_) return;
     if (RenderSystem* rs = world_.GetSystem<RenderSystem>()) {
         rs->AddOverlayPass([this](OverlayBatch& batch) { Draw(batch); });
+        // The sprite atlas (every recipe rasterised) and the font files, at load: in the
+        // first frame they took some 20 ms. The atlas goes up with the warm-up's draw.
+        rs->AddWarmStep([](OverlayBatch& batch) {
+            batch.Quad(UiSprites::AtlasTexture(), Vector2(-4.0f), Vector2(-2.0f), Vector2(0.0f), Vector2(1.0f),
+                       Color::white());
+            LoadFontFaces();
+        });
         overlayAdded_ = true;
     }
 }

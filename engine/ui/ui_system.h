@@ -58,6 +58,8 @@ public:
     static UiSystem* Current();
 
     void BeginFrame() override;
+    // Joins the renderer (overlay pass and warm-up) when it was added after this system.
+    void PrepareToDraw() override { EnsureOverlay(); }
 
     // ---- pointer state of this frame ----
     bool pointerOverUi() const { return overUi_; }

@@ -67,5 +67,19 @@ TEST_F(UiGlTest, ImagesAndTextAreDrawnOverTheSceneWhereTheLayoutPutsThem) {
     EXPECT_GT(white, 40);
 }
 
+TEST_F(UiGlTest, PreparedAtLoadTheUiJoinsTheWarmUpOnceAndTheFirstFrameDrawsItOnce) {
+    // As the game starts: the UI system exists before the renderer, and joins it at load
+    // (asked twice here) rather than on the first frame, so the warm-up makes its atlas.
+    GameObject* canvas = MakeCanvas();
+    GameObject* half = MakeRect(canvas, "half", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    half->AddComponent<Image>()->color = Color(0, 0, 1, 0.5f);
+    world().PrepareSystemsToDraw();
+    world().PrepareSystemsToDraw();
+    render->WarmGpu();
+    Step(1);
+    // Drawn twice, half-transparent blue over black would read 0.75.
+    EXPECT_NEAR(PixelAt(270, 480).b, 0.5f, 0.02f);
+}
+
 }  // namespace
 }  // namespace sw
