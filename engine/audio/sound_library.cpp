@@ -58,17 +58,6 @@ struct SoundLibrary::Loader {
         while (!cancel.load(std::memory_order_relaxed) && RenderNext()) {
         }
     }
-    // Renders the next sound; false when none is left.
-    bool WorkOne() {
-        size_t k = 0;
-        if (cancel.load(std::memory_order_relaxed) || (k = next.fetch_add(1)) >= order.size()) return false;
-        const std::vector<float> samples = synth::RenderSound(desc, desc.sounds[order[k]]);
-        std::vector<int16_t> pcm(samples.size());
-        ToPcm16(samples, pcm);
-        const std::lock_guard<std::mutex> lock(mutex);
-        done.emplace_back(order[k], std::move(pcm));
-        return true;
-    }
     void Join() {
         for (std::thread& t : threads)
             if (t.joinable()) t.join();
