@@ -9,6 +9,7 @@
 
 #include "engine/core/file_write.h"
 #include "tests/support/file_faults.h"
+#include "tests/support/scratch_dir.h"
 
 namespace sw {
 namespace {
@@ -18,10 +19,7 @@ namespace fs = std::filesystem;
 class FileWriteTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("sw_file_write_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = sw::testing::FreshTestDir("sw_file_write");
     }
     void TearDown() override { fs::remove_all(dir); }
     static std::string Read(const fs::path& p) {

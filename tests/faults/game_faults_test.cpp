@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/prefs/prefs.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -71,10 +72,7 @@ int CountLines(const std::string& text, const std::string& prefix) {
 class GameFaults : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("sw_faults_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = sw::testing::FreshTestDir("sw_faults");
     }
     void TearDown() override {
         if (!HasFailure()) fs::remove_all(dir);

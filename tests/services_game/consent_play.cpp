@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -43,10 +45,7 @@ constexpr const char* kTapsRefuseAnalytics = R"({"pointer": [
 class ConsentInTheGame : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("sw_consent_play_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = sw::testing::FreshTestDir("sw_consent_play");
     }
     void TearDown() override {
         if (!HasFailure()) fs::remove_all(dir);
