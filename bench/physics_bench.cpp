@@ -323,6 +323,7 @@ void BM_RagdollsEngineWorldBare(benchmark::State& state) {
 // All three side by side, one step of each in turn, so they share whatever else the
 // machine is doing: the engine, the engine's own world stepped bare (the same simulation
 // bit for bit: the difference is exactly the engine's work), and the Bullet-only scene.
+// The first two take turns at going first.
 void BM_RagdollsInterleaved(benchmark::State& state) {
     sw::Log::SetQuiet(true);
     using Clock = std::chrono::steady_clock;
@@ -334,16 +335,28 @@ void BM_RagdollsInterleaved(benchmark::State& state) {
         auto c = std::make_unique<BareScene>();
         btDiscreteDynamicsWorld* bWorld = b->world.GetSystem<sw::PhysicsSystem>()->scene().world.get();
         for (int i = 0; i < steps; ++i) {
+            // The engine and its bare twin swap places every step: whichever runs first after the
+            // Bullet-only world finds the caches colder (a fixed order costs the first ~2.5 %).
+            auto stepEngine = [&] {
+                const auto t0 = Clock::now();
+                a->world.Step(1);
+                engine += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            };
+            auto stepOwnBare = [&] {
+                const auto t0 = Clock::now();
+                bWorld->stepSimulation(kFrameStep, 0, kFrameStep);
+                ownBare += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            };
+            if (i % 2 == 0) {
+                stepEngine();
+                stepOwnBare();
+            } else {
+                stepOwnBare();
+                stepEngine();
+            }
             const auto t0 = Clock::now();
-            a->world.Step(1);
-            const auto t1 = Clock::now();
-            bWorld->stepSimulation(kFrameStep, 0, kFrameStep);
-            const auto t2 = Clock::now();
             c->world.stepSimulation(kFrameStep, 0, kFrameStep);
-            const auto t3 = Clock::now();
-            engine += std::chrono::duration<double, std::milli>(t1 - t0).count();
-            ownBare += std::chrono::duration<double, std::milli>(t2 - t1).count();
-            bare += std::chrono::duration<double, std::milli>(t3 - t2).count();
+            bare += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         }
     }
     const double n = static_cast<double>(state.iterations()) * steps;

@@ -281,7 +281,10 @@ Component* GameObject::AddComponentInstance(std::unique_ptr<Component> c, const 
     raw->gameObject_ = this;
     raw->typeName_ = typeName;
     raw->callbacks_ = callbacks;
-    if (callbacks & kWantsPhysicsMessages) ++physicsListeners_;
+    if (callbacks & kWantsPhysicsMessages) {
+        ++physicsListeners_;
+        ++physicsListenerChanges_;
+    }
     components_.push_back(std::move(c));
     if (isTemplate_ || !activeInHierarchy_) return raw;
     Ref<Component> alive(raw);

@@ -258,6 +258,9 @@ public:
     // Some component here overrides a collision or trigger message (the
     // physics module skips the bookkeeping of pairs nobody could hear).
     bool takesPhysicsMessages() const { return physicsListeners_ > 0; }
+    // Bumped whenever any object's takesPhysicsMessages() may have changed, so the
+    // physics module re-reads who listens only then.
+    static uint64_t physicsListenerChanges() { return physicsListenerChanges_; }
 
 private:
     friend class World;
@@ -276,6 +279,7 @@ private:
     bool pendingDestroy_ = false;
     Transform* transform_ = nullptr;
     int physicsListeners_ = 0;  // components whose type has kWantsPhysicsMessages
+    static inline uint64_t physicsListenerChanges_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -483,7 +483,10 @@ void World::DestroyComponentNow(Component* c) {
     auto& comps = g->components_;
     for (size_t i = 0; i < comps.size(); ++i)
         if (comps[i].get() == c) {
-            if (c->callbacks_ & kWantsPhysicsMessages) --g->physicsListeners_;
+            if (c->callbacks_ & kWantsPhysicsMessages) {
+                --g->physicsListeners_;
+                ++GameObject::physicsListenerChanges_;
+            }
             std::unique_ptr<Component> dying = std::move(comps[i]);
             comps.erase(comps.begin() + static_cast<long>(i));
             break;

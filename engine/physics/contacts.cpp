@@ -36,9 +36,23 @@ bool Scene::PairListens(const ColliderImpl* a, const ColliderImpl* b, bool trigg
     return false;
 }
 
+void Scene::RefreshListening() {
+    listenersSeen = GameObject::physicsListenerChanges();
+    listenersDirty = false;
+    // A body's object carries its solids: they speak for the body. A trigger with its own
+    // object is heard on its own object or its body's; a static solid on its own object.
+    for (BodyImpl* b : bodies) b->rb->setUserIndex(Listens(b) ? kHeard : 0);
+    for (ColliderImpl* c : colliders) {
+        if (!c->object) continue;
+        const bool heard = c->trigger ? Listens(c) || (c->body && Listens(c->body)) : c->body ? Listens(c->body) : Listens(c);
+        c->object->setUserIndex(heard ? kHeard : 0);
+    }
+}
+
 void Scene::CollectContacts() {
     pairs.clear();
     contacts.clear();
+    if (listenersDirty || listenersSeen != GameObject::physicsListenerChanges()) RefreshListening();
     const int n = dispatcher->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -46,6 +60,9 @@ void Scene::CollectContacts() {
         if (np == 0) continue;
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
+        // A pair nobody could hear is not followed at all (a listener that arrives while
+        // two colliders touch hears Enter first); this leaves our own records untouched.
+        if (((o0->getUserIndex() | o1->getUserIndex()) & kHeard) == 0) continue;
         auto* p0 = static_cast<const PhysObject*>(o0->getUserPointer());
         auto* p1 = static_cast<const PhysObject*>(o1->getUserPointer());
         if (!p0 || !p1) continue;
@@ -72,10 +89,9 @@ void Scene::CollectContacts() {
         }
         const bool swap = c0->id > c1->id;
         if (swap) std::swap(c0, c1);
-        const bool listen = PairListens(c0, c1, trigger);
         const uint32_t start = static_cast<uint32_t>(contacts.size());
         Vector3 impulse(0.0f);
-        if (listen && !trigger) {
+        if (!trigger) {
             const float sign = swap ? -1.0f : 1.0f;  // Bullet's normal points towards its body 0
             for (int k = 0; k < np; ++k) {
                 const btManifoldPoint& pt = m->getContactPoint(k);
@@ -91,7 +107,6 @@ void Scene::CollectContacts() {
         p.keyA = c0->id;
         p.keyB = c1->id;
         p.trigger = c0->trigger || c1->trigger;
-        p.silent = !listen;
         p.a = c0->ref;
         p.b = c1->ref;
         p.serialA = c0->serial;
@@ -175,8 +190,7 @@ void Scene::CollectContacts() {
     size_t i = 0, k = 0;
     while (i < order.size() || k < previousOrder.size()) {
         if (k >= previousOrder.size() || (i < order.size() && KeyLess(order[i], previousOrder[k]))) {
-            const Pair& now = pairs[order[i].index];
-            if (!now.silent) emit(MsgType::Enter, false, order[i].index, now.trigger);
+            emit(MsgType::Enter, false, order[i].index, pairs[order[i].index].trigger);
             ++i;
         } else if (i >= order.size() || KeyLess(previousOrder[k], order[i])) {
             const Pair& before = previous[previousOrder[k].index];
@@ -185,8 +199,7 @@ void Scene::CollectContacts() {
             ++k;
         } else {
             const Pair& now = pairs[order[i].index];
-            if (now.silent) {
-            } else if (!sameParties(now, previous[previousOrder[k].index])) {
+            if (!sameParties(now, previous[previousOrder[k].index])) {
                 emit(MsgType::Enter, false, order[i].index, now.trigger);
             } else if (!now.sleeping) {
                 emit(MsgType::Stay, false, order[i].index, now.trigger);

@@ -235,6 +235,7 @@ void Scene::AddBody(Rigidbody* c) {
     if (c->impl_) return;
     auto* b = new BodyImpl;
     b->component = c;
+    b->transform = c->transform();
     b->scene = this;
     b->id = c->InstanceId();
     b->serial = nextSerial++;
@@ -255,11 +256,14 @@ void Scene::RemoveBody(Rigidbody* c) {
     if (!b) return;
     for (JointImpl* j : joints)
         if (j->a == b || j->b == b) DropConstraint(j);
+    if (b->inWorld && !b->solids.empty()) {
+        const btCollisionObject* own = b->rb.get();
+        WakeTouching(std::span(&own, 1));
+    }
     RemoveFromWorld(b);
     for (ColliderImpl* cc : b->solids) {
         cc->body = nullptr;
         cc->childIndex = -1;
-        wakeAround.push_back(cc->id);
     }
     for (ColliderImpl* cc : b->triggers) {
         RemoveFromWorld(cc);
@@ -295,7 +299,7 @@ void Scene::AddCollider(Collider* c) {
 void Scene::RemoveCollider(Collider* c) {
     ColliderImpl* impl = c->impl_;
     if (!impl) return;
-    wakeAround.push_back(impl->id);
+    if (const btCollisionObject* own = TouchingObject(impl)) WakeTouching(std::span(&own, 1));
     DetachCollider(impl);
     colliders.erase(std::remove(colliders.begin(), colliders.end(), impl), colliders.end());
     statics.erase(std::remove(statics.begin(), statics.end(), impl), statics.end());
@@ -318,7 +322,7 @@ void Scene::LayerChanged(GameObject* go) {
             int l = ValidLayer(go->layer());
             if (l == impl->layer) continue;
             impl->layer = l;
-            wakeAround.push_back(impl->id);
+            if (const btCollisionObject* own = TouchingObject(impl)) WakeTouching(std::span(&own, 1));
             if (impl->body && !impl->object) {
                 impl->body->readd = true;
                 impl->body->layerBits = 0;
@@ -339,23 +343,40 @@ void Scene::LayersRefiltered(uint32_t layerBits) {
     for (ColliderImpl* c : colliders)
         if (c->object && ((1u << c->layer) & layerBits)) {
             c->readd = true;
-            wakeAround.push_back(c->id);
+            if (const btCollisionObject* own = TouchingObject(c)) WakeTouching(std::span(&own, 1));
         }
 }
 
 void Scene::WakeTouching() {
     if (wakeAround.empty()) return;
     std::sort(wakeAround.begin(), wakeAround.end());
-    auto wake = [](const Ref<Rigidbody>& r) {
-        if (Rigidbody* rb = r.Get(); rb && rb->impl_ && rb->impl_->inWorld) rb->impl_->rb->activate(true);
-    };
-    for (const Pair& p : previous)
-        if (std::binary_search(wakeAround.begin(), wakeAround.end(), p.keyA) ||
-            std::binary_search(wakeAround.begin(), wakeAround.end(), p.keyB)) {
-            wake(p.bodyA);
-            wake(p.bodyB);
-        }
+    WakeTouching(wakeAround);
     wakeAround.clear();
+}
+
+void Scene::WakeTouching(std::span<const btCollisionObject* const> objects) {
+    auto wake = [](const btCollisionObject* o) {
+        auto* po = static_cast<PhysObject*>(o->getUserPointer());
+        if (po && po->kind == ObjKind::Body && static_cast<BodyImpl*>(po)->inWorld)
+            static_cast<BodyImpl*>(po)->rb->activate(true);
+    };
+    const int n = dispatcher->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        if (m->getNumContacts() == 0) continue;
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        if (std::binary_search(objects.begin(), objects.end(), o0) || std::binary_search(objects.begin(), objects.end(), o1)) {
+            wake(o0);
+            wake(o1);
+        }
+    }
+}
+
+const btCollisionObject* Scene::TouchingObject(const ColliderImpl* c) const {
+    if (c->object) return c->inWorld ? c->object.get() : nullptr;
+    if (c->body && !c->trigger && c->body->inWorld) return c->body->rb.get();
+    return nullptr;
 }
 
 void Scene::Adopt() {
@@ -385,6 +406,7 @@ void Scene::AddToWorld(BodyImpl* b) {
     if (b->inWorld) return;
     world->addRigidBody(b->rb.get(), 1, -1);
     b->inWorld = true;
+    listenersDirty = true;
 }
 
 void Scene::RemoveFromWorld(ColliderImpl* c) {
@@ -397,10 +419,16 @@ void Scene::AddToWorld(ColliderImpl* c) {
     if (c->inWorld || !c->object) return;
     world->addCollisionObject(c->object.get(), 1, -1);
     c->inWorld = true;
+    listenersDirty = true;
     if (!c->body) world->updateSingleAabb(c->object.get());
 }
 
-btTransform Scene::ObjectWorld(const BodyImpl* b) const { return b->rb->getWorldTransform() * b->objectFromCom; }
+btTransform Scene::ObjectWorld(const BodyImpl* b) const {
+    const btTransform& com = b->rb->getWorldTransform();
+    // Most bodies' centre of mass only sits off their object, unturned: nothing to compose but the shift.
+    if (b->comShiftOnly) return btTransform(com.getBasis(), com(b->objectFromCom.getOrigin()));
+    return com * b->objectFromCom;
+}
 
 void Scene::DetachCollider(ColliderImpl* c) {
     if (BodyImpl* b = c->body) {
@@ -468,7 +496,9 @@ void Scene::Readd(BodyImpl* b) {
 // ---------------------------------------------------------------- rebuild
 
 void Scene::Rebuild() {
+    WakeTouching();  // while the moved statics' contacts are still Bullet's
     topologyDirty = false;
+    listenersDirty = true;
     auto byId = [](const auto* x, const auto* y) { return x->id < y->id; };
     std::sort(bodies.begin(), bodies.end(), byId);
     std::sort(colliders.begin(), colliders.end(), byId);
@@ -722,6 +752,7 @@ void Scene::Sync(bool forStep, float dt) {
         if (topologyDirty) Rebuild();
         if (SyncPoses(forStep)) break;
     }
+    WakeTouching();  // before a re-add drops the moved statics' contacts
     for (BodyImpl* b : bodies)
         if (b->readd && b->inWorld) {
             RemoveFromWorld(b);
@@ -736,7 +767,6 @@ void Scene::Sync(bool forStep, float dt) {
             }
             c->readd = false;
         }
-    WakeTouching();
     if (forStep) {
         ApplyPending(dt);
         SyncJoints(dt);
@@ -770,6 +800,9 @@ void Scene::SettleBody(BodyImpl* b, btCollisionShape* shape, const Pose& pose) {
     btRigidBody* rb = b->rb.get();
     rb->setCollisionShape(shape);
     b->objectFromCom = b->comFromObject.inverse();
+    const btMatrix3x3& turn = b->objectFromCom.getBasis();
+    b->comShiftOnly = turn.getRow(0) == btVector3(1, 0, 0) && turn.getRow(1) == btVector3(0, 1, 0) &&
+                      turn.getRow(2) == btVector3(0, 0, 1);
     ApplyBodySettings(b, true);
     const btTransform objectWorld(physics_detail::ToBt(pose.rotation), physics_detail::ToBt(pose.position));
     rb->setCenterOfMassTransform(objectWorld * b->comFromObject);
@@ -781,12 +814,12 @@ void Scene::SettleBody(BodyImpl* b, btCollisionShape* shape, const Pose& pose) {
 }
 
 void Scene::RememberPose(BodyImpl* b) {
-    const Transform* t = b->component->transform();
+    const Transform* t = b->transform;
     b->seenPosition = t->localPosition();
     b->seenRotation = t->localRotation();
     b->seenScale = t->localScale();
     b->seenParent = t->parent();
-    b->seenParentIsBody = b->seenParent && b->directParent && b->directParent->component->transform() == b->seenParent;
+    b->seenParentIsBody = b->seenParent && b->directParent && b->directParent->transform == b->seenParent;
     b->seenParentSerial = b->seenParentIsBody ? b->directParent->poseSerial : 0;
     if (b->seenParent && !b->seenParentIsBody) {
         b->seenParent->localToWorldMatrix();  // validates the cached pose Unmoved reads (once: it rarely moves)
@@ -795,7 +828,7 @@ void Scene::RememberPose(BodyImpl* b) {
 }
 
 bool Scene::Unmoved(const BodyImpl* b) const {
-    const Transform* t = b->component->transform();
+    const Transform* t = b->transform;
     const Quaternion& q = t->localRotation();
     if (t->parent() != b->seenParent || !(t->localPosition() == b->seenPosition) || !(t->localScale() == b->seenScale) ||
         q.x != b->seenRotation.x || q.y != b->seenRotation.y || q.z != b->seenRotation.z || q.w != b->seenRotation.w)
@@ -804,7 +837,7 @@ bool Scene::Unmoved(const BodyImpl* b) const {
     if (b->seenParentIsBody)  // synced just before this one
         return b->directParent && b->directParent->syncPass == syncPassId &&
                b->directParent->poseSerial == b->seenParentSerial &&
-               b->directParent->component->transform() == b->seenParent;
+               b->directParent->transform == b->seenParent;
     // A parent that is no body: nothing above it moved while its cached pose stays valid under the same stamp.
     return b->seenParent->worldPoseCached() && b->seenParent->worldStamp() == b->seenParentStamp;
 }
@@ -814,13 +847,13 @@ bool Scene::SyncPoses(bool forStep) {
     for (BodyImpl* b : bodyOrder) {
         Rigidbody* comp = b->component;
         if (forStep && (comp->hasMovePosition_ || comp->hasMoveRotation_)) {
-            Transform* t = comp->transform();
+            Transform* t = b->transform;
             if (comp->hasMovePosition_) t->set_position(comp->movePosition_);
             if (comp->hasMoveRotation_) t->set_rotation(comp->moveRotation_);
             comp->hasMovePosition_ = comp->hasMoveRotation_ = false;
         }
         Pose p;
-        const Transform* own = comp->transform();
+        const Transform* own = b->transform;
         const bool unmoved = b->poseValid && Unmoved(b);
         if (unmoved) {
             // Nothing on its chain changed since it was walked or written: the walk would give these bits.
@@ -873,7 +906,7 @@ bool Scene::SyncPoses(bool forStep) {
             ++b->poseSerial;
             RememberPose(b);
         }
-        const Transform* bt = comp->transform();
+        const Transform* bt = b->transform;
         for (ColliderImpl* c : b->solids) {
             if (c->chain.empty()) continue;
             Pose rel;
@@ -933,7 +966,7 @@ bool Scene::SyncPoses(bool forStep) {
                 c->local = ToBt(w);
                 c->object->setWorldTransform(c->local);
                 world->updateSingleAabb(c->object.get());
-                wakeAround.push_back(c->id);
+                wakeAround.push_back(c->object.get());
                 continue;
             }
             if (!topologyDirty && !c->shapeDirty) {
@@ -951,8 +984,10 @@ bool Scene::SyncPoses(bool forStep) {
         c->walked = w;
         c->local = ToBt(w);
         c->object->setWorldTransform(c->local);
-        if (c->inWorld) world->updateSingleAabb(c->object.get());
-        wakeAround.push_back(c->id);
+        if (c->inWorld) {
+            world->updateSingleAabb(c->object.get());
+            wakeAround.push_back(c->object.get());
+        }
     }
     return true;
 }
@@ -1015,7 +1050,7 @@ void Scene::Writeback() {
         const btTransform obj = ObjectWorld(b);
         const Vector3 pos = FromBt(obj.getOrigin());
         const Quaternion rot = FromBt(obj.getRotation());
-        Transform* t = b->component->transform();
+        Transform* t = b->transform;
         Pose parent;
         if (b->directParent && (b->directParent->written || b->directParent->syncPass == syncPassId))
             parent = b->directParent->walked;  // current: written just before, or walked this step

@@ -93,6 +93,7 @@ struct ColliderImpl : PhysObject {
 struct BodyImpl : PhysObject {
     BodyImpl() : PhysObject(ObjKind::Body) {}
     Rigidbody* component = nullptr;
+    Transform* transform = nullptr;  // the component's, kept here so the per-step passes need not fetch it
     Ref<Rigidbody> ref;
     Scene* scene = nullptr;
     uint64_t id = 0;
@@ -103,6 +104,7 @@ struct BodyImpl : PhysObject {
     std::unique_ptr<btEmptyShape> empty;
     btTransform comFromObject = btTransform::getIdentity();  // body frame in the object's frame
     btTransform objectFromCom = btTransform::getIdentity();  // its inverse, taken at every build
+    bool comShiftOnly = true;  // objectFromCom does not turn (most bodies): ObjectWorld only shifts
     btVector3 unitInertia{1, 1, 1};  // local inertia for a mass of 1
     std::vector<ColliderImpl*> solids;
     std::vector<ColliderImpl*> triggers;
@@ -194,7 +196,6 @@ struct Pair {
     uint64_t keyA = 0, keyB = 0;  // collider ids, keyA < keyB
     bool trigger = false;
     bool sleeping = false;
-    bool silent = false;  // no recipient could take the message: tracked, not sent
     Ref<Collider> a, b;
     uint64_t serialA = 0, serialB = 0;
     Ref<Rigidbody> bodyA, bodyB;
@@ -348,14 +349,27 @@ struct Scene {
     Collider::ShapeDesc scratchDesc;
     int lastMessageCount = 0;
     // Colliders that moved, went away or were re-filtered: bodies touching them wake up.
-    std::vector<uint64_t> wakeAround;
+    // Moved statics, woken around once the poses are synced (they stay in the world till then).
+    std::vector<const btCollisionObject*> wakeAround;
     void WakeTouching();
+    // Wakes every body that touched one of `objects` (sorted) at the last step, read from
+    // Bullet's manifolds; an object about to leave the world is passed before it leaves.
+    void WakeTouching(std::span<const btCollisionObject* const> objects);
+    // The Bullet object a collider touches others with, while it is in the world.
+    const btCollisionObject* TouchingObject(const ColliderImpl* c) const;
     // Whether any component of the object could take a physics message (its type overrides one).
     static bool MayListen(const GameObject* obj) { return obj->takesPhysicsMessages(); }
     // MayListen for the recipients of a pair.
     static bool Listens(const ColliderImpl* c) { return MayListen(c->component->gameObject()); }
     static bool Listens(const BodyImpl* b) { return MayListen(b->component->gameObject()); }
     static bool PairListens(const ColliderImpl* a, const ColliderImpl* b, bool trigger);
+    // Who could hear a pair, kept on each Bullet object (its user index) so the
+    // contact pass reads it from the object Bullet just touched: re-read when any
+    // object's listeners change or objects enter the world.
+    static constexpr int kHeard = 1;
+    uint64_t listenersSeen = UINT64_MAX;
+    bool listenersDirty = true;
+    void RefreshListening();
 };
 
 void RegisterScene(Scene* s);

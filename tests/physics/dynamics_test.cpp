@@ -300,6 +300,36 @@ TEST_F(PhysicsTest, ASystemAddedLateAdoptsWhatIsAlreadyThere) {
     EXPECT_EQ(sys->stats().colliders, 2);
 }
 
+// A resting body nobody listens to still wakes when what it rests on goes away.
+struct SupportCase {
+    const char* name;
+    std::function<void(GameObject* floor)> remove;
+};
+
+class LostSupport : public PhysicsTest, public ::testing::WithParamInterface<SupportCase> {};
+
+TEST_P(LostSupport, ASleepingBodyFallsWhenItsSupportGoesAway) {
+    GameObject* floor = Box("floor", Vector3(0, -0.5f, 0), Vector3(4, 1, 4));
+    GameObject* box = Box("box", Vector3(1.2f, 0.5f, 0));  // off the middle, so a shrunk floor misses it
+    box->set_layer(LayerMask::NameToLayer("Weapon"));
+    Rigidbody* rb = Body(box);
+    ASSERT_TRUE(StepUntil([&] { return rb->IsSleeping(); }, 5.0));
+    GetParam().remove(floor);
+    Step(30);
+    EXPECT_LT(box->transform()->position().y, -0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LostSupport,
+    ::testing::Values(
+        SupportCase{"destroyed", [](GameObject* f) { World::Current()->DestroyImmediate(f); }},
+        SupportCase{"collider_disabled", [](GameObject* f) { f->GetComponent<Collider>()->set_enabled(false); }},
+        SupportCase{"deactivated", [](GameObject* f) { f->SetActive(false); }},
+        SupportCase{"moved", [](GameObject* f) { f->transform()->set_position(Vector3(10, -0.5f, 0)); }},
+        SupportCase{"shrunk", [](GameObject* f) { f->transform()->set_localScale(Vector3(0.1f, 1, 0.1f)); }},
+        SupportCase{"to_an_ignored_layer", [](GameObject* f) { f->set_layer(LayerMask::NameToLayer("IgnoreWeapon")); }}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
 // ---------------------------------------------------------------- layers
 
 struct LayerCase {

@@ -229,6 +229,27 @@ TEST_F(PhysicsTest, CollisionStayWhileTouchingThenExitWhenSeparated) {
     EXPECT_EQ(exits[0].contacts, 0);
 }
 
+// Pairs nobody could hear are not followed: a listener that arrives while two
+// colliders already touch hears the contact from its start (Enter, then Stay),
+// and a listener that leaves hears no Exit.
+TEST_F(PhysicsTest, AListenerArrivingMidContactHearsEnterFirstAndOneLeavingHearsNoExit) {
+    Box("floor", Vector3(0, -0.5f, 0), Vector3(10, 1, 10));
+    GameObject* box = Box("box", Vector3(0, 0.55f, 0), Vector3(1));
+    Rigidbody* rb = Body(box);
+    Step(30);  // resting, unheard
+    ASSERT_TRUE(journal.empty());
+    Listener* l = Listen(box);
+    Step(3);
+    ASSERT_EQ(Count("box", "CollisionEnter"), 1);
+    EXPECT_EQ(journal.front().what, "CollisionEnter");
+    EXPECT_GT(Of("box", "CollisionEnter")[0].contacts, 0);
+    world().DestroyImmediate(l);
+    journal.clear();
+    rb->set_velocity(Vector3(0, 8, 0));
+    Step(30);
+    EXPECT_TRUE(journal.empty());
+}
+
 // Handlers that change the world while messages of the same step are still queued.
 struct HandlerCase {
     const char* name;
