@@ -202,15 +202,16 @@ private:
     }
     void UpdateWorld() const;
 
+    // The local pose and the dirty flag share the first lines: the physics passes read them every step.
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    mutable bool worldDirty_ = true;
+    uint32_t worldStamp_ = 0;
     Vector3 localPosition_{0.0f};
     Quaternion localRotation_{};
     Vector3 localScale_{1.0f};
+    std::vector<Transform*> children_;
     mutable Matrix4 world_{1.0f};
     mutable Quaternion worldRotation_{};
-    mutable bool worldDirty_ = true;
-    uint32_t worldStamp_ = 0;
 };
 
 class GameObject final : public Object {

@@ -39,13 +39,18 @@ bool Scene::PairListens(const ColliderImpl* a, const ColliderImpl* b, bool trigg
 void Scene::RefreshListening() {
     listenersSeen = GameObject::physicsListenerChanges();
     listenersDirty = false;
+    heardObjects = 0;
     // A body's object carries its solids: they speak for the body. A trigger with its own
     // object is heard on its own object or its body's; a static solid on its own object.
-    for (BodyImpl* b : bodies) b->rb->setUserIndex(Listens(b) ? kHeard : 0);
+    for (BodyImpl* b : bodies) {
+        b->rb->setUserIndex(Listens(b) ? kHeard : 0);
+        heardObjects += b->rb->getUserIndex();
+    }
     for (ColliderImpl* c : colliders) {
         if (!c->object) continue;
         const bool heard = c->trigger ? Listens(c) || (c->body && Listens(c->body)) : c->body ? Listens(c->body) : Listens(c);
         c->object->setUserIndex(heard ? kHeard : 0);
+        heardObjects += c->object->getUserIndex();
     }
 }
 
@@ -53,7 +58,7 @@ void Scene::CollectContacts() {
     pairs.clear();
     contacts.clear();
     if (listenersDirty || listenersSeen != GameObject::physicsListenerChanges()) RefreshListening();
-    const int n = dispatcher->getNumManifolds();
+    const int n = heardObjects > 0 ? dispatcher->getNumManifolds() : 0;  // nobody to tell: no pass
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
         const int np = m->getNumContacts();

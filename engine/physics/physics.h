@@ -315,21 +315,21 @@ private:
     int constraints_ = RigidbodyConstraints::None;
     float sleepThreshold_ = 0.005f;
 
-    // run time
-    Vector3 velocity_{0.0f};
-    Vector3 angularVelocity_{0.0f};
+    // run time; the flags every step reads sit together, beside the drags
     bool velocitySet_ = false;
     bool angularVelocitySet_ = false;
-    Vector3 force_{0.0f}, acceleration_{0.0f}, impulse_{0.0f}, velocityChange_{0.0f};
-    Vector3 torque_{0.0f}, angularAcceleration_{0.0f}, torqueImpulse_{0.0f}, angularVelocityChange_{0.0f};
     bool hasForces_ = false;
     bool hasMovePosition_ = false;
     bool hasMoveRotation_ = false;
+    bool settingsChanged_ = true;  // the step compares the authored settings only after a change
+    int sleepRequest_ = 0;  // 1 sleep, 2 wake up
+    physics_detail::BodyImpl* impl_ = nullptr;
+    Vector3 velocity_{0.0f};
+    Vector3 angularVelocity_{0.0f};
+    Vector3 force_{0.0f}, acceleration_{0.0f}, impulse_{0.0f}, velocityChange_{0.0f};
+    Vector3 torque_{0.0f}, angularAcceleration_{0.0f}, torqueImpulse_{0.0f}, angularVelocityChange_{0.0f};
     Vector3 movePosition_{0.0f};
     Quaternion moveRotation_{};
-    int sleepRequest_ = 0;  // 1 sleep, 2 wake up
-    bool settingsChanged_ = true;  // the step compares the authored settings only after a change
-    physics_detail::BodyImpl* impl_ = nullptr;
 };
 
 // ---------------------------------------------------------------- colliders

@@ -70,12 +70,22 @@ bool WalkChain(std::span<Transform* const> chain, const Transform* end, const Ve
     Pose acc;
     for (size_t i = n; i-- > 0;) {
         if (i + 1 < n && chain[i]->parent() != chain[i + 1]) return false;
-        acc = ComposeLocal(acc, chain[i]);
+        acc = i + 1 == n ? ComposeFirst(chain[i]) : ComposeLocal(acc, chain[i]);
     }
     out = acc;
     out.rotation = acc.raw.normalized();
     if (point != Vec3::zero) out.position = acc.position + acc.raw * (acc.scale * point);
     return true;
+}
+
+Pose ComposeFirst(const Transform* t) {
+    // ComposeLocal(Pose(), t) without the products by the identity: they give back every
+    // finite value, only turning a position's -0 into +0 (as adding the parent's zero does).
+    Pose out;
+    out.position = t->localPosition() + Vector3(0.0f);
+    out.raw = t->localRotation();
+    out.scale = t->localScale();
+    return out;
 }
 
 Pose ComposeLocal(const Pose& parent, const Transform* t) {
@@ -554,8 +564,12 @@ void Scene::Rebuild() {
             PlaceCollider(c, owner);
         }
     }
-    for (BodyImpl* b : bodyOrder)
+    for (BodyImpl* b : bodyOrder) {
         if (b->shapeDirty) BuildBody(b);
+        b->nestedColliders = false;
+        for (const std::vector<ColliderImpl*>* list : {&b->solids, &b->triggers})
+            for (const ColliderImpl* c : *list) b->nestedColliders = b->nestedColliders || !c->chain.empty();
+    }
     statics.clear();
     for (ColliderImpl* c : colliders)
         if (!c->body && (c->object || !c->shape)) statics.push_back(c);
@@ -842,6 +856,43 @@ bool Scene::Unmoved(const BodyImpl* b) const {
     return b->seenParent->worldPoseCached() && b->seenParent->worldStamp() == b->seenParentStamp;
 }
 
+bool Scene::SyncNestedColliders(BodyImpl* b, bool& moved) {
+    const Transform* bt = b->transform;
+    for (ColliderImpl* c : b->solids) {
+        if (c->chain.empty()) continue;
+        Pose rel;
+        if (!WalkChain(c->chain, bt, c->desc.center, rel)) {
+            topologyDirty = true;
+            return false;
+        }
+        if (!(rel == c->walked)) {
+            b->shapeDirty = true;
+            topologyDirty = true;
+            return false;
+        }
+    }
+    for (ColliderImpl* c : b->triggers) {
+        if (c->chain.empty()) continue;
+        Pose rel;
+        if (!WalkChain(c->chain, bt, c->desc.center, rel)) {
+            topologyDirty = true;
+            return false;
+        }
+        if (!(rel == c->walked)) {
+            if (!(rel.scale == c->walked.scale)) {
+                b->shapeDirty = true;
+                topologyDirty = true;
+                return false;
+            }
+            c->walked = rel;
+            c->local = btTransform(physics_detail::ToBt(rel.rotation),
+                                   physics_detail::ToBt(b->walked.scale * rel.position));
+            moved = true;
+        }
+    }
+    return true;
+}
+
 bool Scene::SyncPoses(bool forStep) {
     ++syncPassId;
     for (BodyImpl* b : bodyOrder) {
@@ -855,6 +906,20 @@ bool Scene::SyncPoses(bool forStep) {
         Pose p;
         const Transform* own = b->transform;
         const bool unmoved = b->poseValid && Unmoved(b);
+        if (unmoved && !b->kinematic) {
+            // Nothing on its chain changed since it was walked or written: a walk would give
+            // b->walked's bits, so there is nothing to resize or teleport (the common case).
+            if (comp->settingsChanged_) {
+                comp->settingsChanged_ = false;
+                ApplyBodySettings(b, false);
+            }
+            if (!b->inWorld) continue;
+            b->syncPass = syncPassId;
+            bool moved = false;
+            if (b->nestedColliders && !SyncNestedColliders(b, moved)) return false;
+            if (moved) UpdateTriggerPoses(b);
+            continue;
+        }
         if (unmoved) {
             // Nothing on its chain changed since it was walked or written: the walk would give these bits.
             p = b->walked;
@@ -906,39 +971,7 @@ bool Scene::SyncPoses(bool forStep) {
             ++b->poseSerial;
             RememberPose(b);
         }
-        const Transform* bt = b->transform;
-        for (ColliderImpl* c : b->solids) {
-            if (c->chain.empty()) continue;
-            Pose rel;
-            if (!WalkChain(c->chain, bt, c->desc.center, rel)) {
-                topologyDirty = true;
-                return false;
-            }
-            if (!(rel == c->walked)) {
-                b->shapeDirty = true;
-                topologyDirty = true;
-                return false;
-            }
-        }
-        for (ColliderImpl* c : b->triggers) {
-            if (c->chain.empty()) continue;
-            Pose rel;
-            if (!WalkChain(c->chain, bt, c->desc.center, rel)) {
-                topologyDirty = true;
-                return false;
-            }
-            if (!(rel == c->walked)) {
-                if (!(rel.scale == c->walked.scale)) {
-                    b->shapeDirty = true;
-                    topologyDirty = true;
-                    return false;
-                }
-                c->walked = rel;
-                c->local = btTransform(physics_detail::ToBt(rel.rotation),
-                                       physics_detail::ToBt(b->walked.scale * rel.position));
-                moved = true;
-            }
-        }
+        if (b->nestedColliders && !SyncNestedColliders(b, moved)) return false;
         if (moved) UpdateTriggerPoses(b);
     }
     for (ColliderImpl* c : statics) {
@@ -1068,12 +1101,12 @@ void Scene::Writeback() {
             t->set_localPosition(pos);
             t->set_localRotation(rot);
         }
-        b->walked = ComposeLocal(parent, t);
+        b->walked = b->chain.size() > 1 ? ComposeLocal(parent, t) : ComposeFirst(t);
         b->walked.rotation = b->walked.raw.normalized();
         b->written = true;
         ++b->poseSerial;
         RememberPose(b);
-        UpdateTriggerPoses(b);
+        if (!b->triggers.empty()) UpdateTriggerPoses(b);
     }
 }
 

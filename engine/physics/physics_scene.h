@@ -43,6 +43,8 @@ bool WalkChain(std::span<Transform* const> chain, const Transform* end, const Ve
 // `parent` (a walk result) followed by t's local pose: bit for bit what walking a
 // chain one longer gives, except `rotation`, which is left for the caller to normalise.
 Pose ComposeLocal(const Pose& parent, const Transform* t);
+// The first link of a walk: ComposeLocal from the identity pose, as every walk starts.
+Pose ComposeFirst(const Transform* t);
 // Collects `from` and its ancestors up to (not including) `end`.
 void TakeChain(Transform* from, const Transform* end, std::vector<Transform*>& chain);
 
@@ -92,27 +94,25 @@ struct ColliderImpl : PhysObject {
 
 struct BodyImpl : PhysObject {
     BodyImpl() : PhysObject(ObjKind::Body) {}
+    // What every step's passes (sync, write-back) read comes first, together: the records
+    // are cold after Bullet's step, so each cache line counts.
     Rigidbody* component = nullptr;
-    Transform* transform = nullptr;  // the component's, kept here so the per-step passes need not fetch it
-    Ref<Rigidbody> ref;
-    Scene* scene = nullptr;
-    uint64_t id = 0;
-    uint64_t serial = 0;
-    uint64_t buildSerial = 0;  // bumped at every shape rebuild (joints rebuild their frames)
+    Transform* transform = nullptr;  // the component's, kept here so the passes need not fetch it
     std::unique_ptr<btRigidBody> rb;
-    std::unique_ptr<btCompoundShape> compound;
-    std::unique_ptr<btEmptyShape> empty;
-    btTransform comFromObject = btTransform::getIdentity();  // body frame in the object's frame
-    btTransform objectFromCom = btTransform::getIdentity();  // its inverse, taken at every build
-    bool comShiftOnly = true;  // objectFromCom does not turn (most bodies): ObjectWorld only shifts
-    btVector3 unitInertia{1, 1, 1};  // local inertia for a mass of 1
-    std::vector<ColliderImpl*> solids;
-    std::vector<ColliderImpl*> triggers;
     BodyImpl* parentBody = nullptr;    // nearest registered body above
     BodyImpl* directParent = nullptr;  // parentBody when it sits on this object's parent
-    int depth = 0;
     int syncPass = 0;  // the sync pass that last refreshed `walked`
-    std::vector<Transform*> chain;  // own transform and its ancestors to the root
+    bool inWorld = false;
+    bool kinematic = false;  // as applied to Bullet
+    bool poseValid = false;
+    bool nestedColliders = true;  // some collider sits below the body's object (its chain is walked every step)
+    bool comShiftOnly = true;     // objectFromCom does not turn (most bodies): ObjectWorld only shifts
+    bool activeBefore = false;    // per step
+    bool written = false;         // per step
+    float drag = 0.0f;            // per step
+    float angularDrag = 0.05f;    // per step
+    Vector3 preVelocity{0.0f};    // per step
+    uint64_t poseSerial = 0;      // bumped whenever `walked` is walked, written or rebuilt anew
     Pose walked;
     // What `walked` was last composed from (a walk or a write-back): while the
     // transform keeps these local values and parent, and the parent has not moved
@@ -123,27 +123,31 @@ struct BodyImpl : PhysObject {
     bool seenParentIsBody = false;  // the parent is directParent, synced just before it
     uint32_t seenParentStamp = 0;   // a parent that is no body: its world stamp then
     uint64_t seenParentSerial = 0;  // a parent that is a body: its poseSerial then
-    uint64_t poseSerial = 0;        // bumped whenever `walked` is walked, written or rebuilt anew
-    bool poseValid = false;
+    std::vector<Transform*> chain;  // own transform and its ancestors to the root
+    std::vector<ColliderImpl*> triggers;
+    btTransform objectFromCom = btTransform::getIdentity();  // comFromObject's inverse, taken at every build
+
+    Ref<Rigidbody> ref;
+    Scene* scene = nullptr;
+    uint64_t id = 0;
+    uint64_t serial = 0;
+    uint64_t buildSerial = 0;  // bumped at every shape rebuild (joints rebuild their frames)
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btEmptyShape> empty;
+    btTransform comFromObject = btTransform::getIdentity();  // body frame in the object's frame
+    btVector3 unitInertia{1, 1, 1};  // local inertia for a mass of 1
+    std::vector<ColliderImpl*> solids;
+    int depth = 0;
     bool shapeDirty = true;
     bool readd = false;
-    bool inWorld = false;
     uint32_t layerBits = 0;  // layers of the solid colliders
 
     // What is applied to Bullet, compared with the component every step.
-    bool kinematic = false;
     float mass = 1.0f;
     bool gravity = true;
     int constraints = 0;
     CollisionDetectionMode cdm = CollisionDetectionMode::Discrete;
     float sleepThreshold = -1.0f;
-
-    // Per step.
-    Vector3 preVelocity{0.0f};
-    bool activeBefore = false;
-    bool written = false;
-    float drag = 0.0f;
-    float angularDrag = 0.05f;
 };
 
 enum class JointType : uint8_t { Hinge, Spring, Character };
@@ -268,6 +272,9 @@ struct Scene {
     // internals (physics_scene.cpp)
     void Rebuild();
     bool SyncPoses(bool forStep);
+    // Colliders below a body's object: false when one moved so the scene must be rebuilt;
+    // `moved` when a trigger among them only moved.
+    bool SyncNestedColliders(BodyImpl* b, bool& moved);
     void ApplyPending(float dt);
     void Writeback();
     void BuildShape(ColliderImpl* c, const Vector3& scale);
@@ -368,6 +375,7 @@ struct Scene {
     // object's listeners change or objects enter the world.
     static constexpr int kHeard = 1;
     uint64_t listenersSeen = UINT64_MAX;
+    int heardObjects = 0;
     bool listenersDirty = true;
     void RefreshListening();
 };
