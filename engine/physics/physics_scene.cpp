@@ -334,12 +334,12 @@ void Scene::LayerChanged(GameObject* go) {
             impl->layer = l;
             if (const btCollisionObject* own = TouchingObject(impl)) WakeTouching(std::span(&own, 1));
             if (impl->body && !impl->object) {
-                impl->body->readd = true;
+                impl->body->readd = readdPending = true;
                 impl->body->layerBits = 0;
                 for (ColliderImpl* s : impl->body->solids)
                     if (s->shape) impl->body->layerBits |= 1u << s->layer;
             } else {
-                impl->readd = true;
+                impl->readd = readdPending = true;
             }
         }
 }
@@ -347,12 +347,12 @@ void Scene::LayerChanged(GameObject* go) {
 void Scene::LayersRefiltered(uint32_t layerBits) {
     for (BodyImpl* b : bodies)
         if (b->layerBits & layerBits) {
-            b->readd = true;
+            b->readd = readdPending = true;
             b->rb->activate(true);
         }
     for (ColliderImpl* c : colliders)
         if (c->object && ((1u << c->layer) & layerBits)) {
-            c->readd = true;
+            c->readd = readdPending = true;
             if (const btCollisionObject* own = TouchingObject(c)) WakeTouching(std::span(&own, 1));
         }
 }
@@ -699,7 +699,7 @@ void Scene::ApplyBodySettings(BodyImpl* b, bool force) {
                 }
             }
         }
-        if (kinChanged && b->inWorld) b->readd = true;
+        if (kinChanged && b->inWorld) b->readd = readdPending = true;
         b->kinematic = kin;
         b->mass = mass;
     }
@@ -767,20 +767,25 @@ void Scene::Sync(bool forStep, float dt) {
         if (SyncPoses(forStep)) break;
     }
     WakeTouching();  // before a re-add drops the moved statics' contacts
-    for (BodyImpl* b : bodies)
-        if (b->readd && b->inWorld) {
-            RemoveFromWorld(b);
-            AddToWorld(b);
-            b->readd = false;
-        }
-    for (ColliderImpl* c : colliders)
-        if (c->readd) {
-            if (c->inWorld) {
-                RemoveFromWorld(c);
-                AddToWorld(c);
+    if (readdPending) {  // rare (a layer changed): not worth a look at every record every step
+        readdPending = false;
+        for (BodyImpl* b : bodies)
+            if (b->readd && b->inWorld) {
+                RemoveFromWorld(b);
+                AddToWorld(b);
+                b->readd = false;
+            } else if (b->readd) {
+                readdPending = true;  // once it is back in the world
             }
-            c->readd = false;
-        }
+        for (ColliderImpl* c : colliders)
+            if (c->readd) {
+                if (c->inWorld) {
+                    RemoveFromWorld(c);
+                    AddToWorld(c);
+                }
+                c->readd = false;
+            }
+    }
     if (forStep) {
         ApplyPending(dt);
         SyncJoints(dt);

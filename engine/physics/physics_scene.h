@@ -113,6 +113,7 @@ struct BodyImpl : PhysObject {
     float angularDrag = 0.05f;    // per step
     Vector3 preVelocity{0.0f};    // per step
     uint64_t poseSerial = 0;      // bumped whenever `walked` is walked, written or rebuilt anew
+    uint64_t buildSerial = 0;     // bumped at every shape rebuild (its joints, checked every step, take new frames)
     Pose walked;
     // What `walked` was last composed from (a walk or a write-back): while the
     // transform keeps these local values and parent, and the parent has not moved
@@ -131,7 +132,6 @@ struct BodyImpl : PhysObject {
     Scene* scene = nullptr;
     uint64_t id = 0;
     uint64_t serial = 0;
-    uint64_t buildSerial = 0;  // bumped at every shape rebuild (joints rebuild their frames)
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btEmptyShape> empty;
     btTransform comFromObject = btTransform::getIdentity();  // body frame in the object's frame
@@ -166,6 +166,7 @@ struct JointImpl {
     bool errorLogged = false;
     bool dirty = true;       // a field changed: check everything at the next step
     bool hasSpring = false;  // needs ApplySprings
+    bool pUseMotor = false;  // the motor last pushed runs (read every step, so kept with the fields above)
 
     // The captured rest pose: the joint frame in A's object frame and in B's
     // object frame (world when there is no B).
@@ -182,7 +183,6 @@ struct JointImpl {
     bool paramsValid = false;
     bool pUseLimits = false;
     JointLimits pLimits{};
-    bool pUseMotor = false;
     JointMotor pMotor{};
     SoftJointLimit pLow{}, pHigh{}, pSwing1{}, pSwing2{};
 };
@@ -335,6 +335,7 @@ struct Scene {
     void QueueCheck(ColliderImpl* c);
     int syncPassId = 0;
     bool topologyDirty = true;
+    bool readdPending = false;  // some body or collider waits to be taken out and put back
     bool adopted = false;
     bool tearingDown = false;
     uint64_t nextSerial = 1;
