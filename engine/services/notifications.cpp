@@ -89,7 +89,9 @@ LocalNotifications& LocalNotifications::Shared() {
 }
 
 void LocalNotifications::Reset() {
+    const int depth = batchDepth_;  // a live Batch still ends
     *this = LocalNotifications();
+    batchDepth_ = depth;
 }
 
 void LocalNotifications::SetDataFolder(const std::filesystem::path& dataDir) { dataDir_ = dataDir; }
@@ -152,6 +154,11 @@ bool LocalNotifications::Load(const std::filesystem::path& dataDir, std::vector<
 
 bool LocalNotifications::Save() {
     if (dataDir_.empty()) return true;
+    if (batchDepth_ > 0) {
+        savePending_ = true;
+        return true;
+    }
+    savePending_ = false;
     json j;
     j["version"] = 1;
     j["nextId"] = nextId_;

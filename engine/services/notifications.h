@@ -80,6 +80,21 @@ public:
     const std::vector<LocalNotification>& Scheduled() const { return scheduled_; }
     const std::vector<LocalNotification>& Shown() const { return shown_; }
 
+    // The changes made while a Batch lives (a launch's cancel, dismiss and new
+    // reminders) are written once, when the outermost one ends.
+    class Batch {
+    public:
+        explicit Batch(LocalNotifications& service) : service_(service) { ++service_.batchDepth_; }
+        ~Batch() {
+            if (--service_.batchDepth_ == 0 && service_.savePending_) service_.Save();
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        LocalNotifications& service_;
+    };
+
     // The platform's own focus handling: on gaining focus, due notifications
     // move from scheduled to shown.
     void OnApplicationFocus(bool hasFocus);
@@ -101,6 +116,8 @@ private:
     int nextId_ = 1;
     bool initialized_ = false;
     bool saveWarned_ = false;
+    int batchDepth_ = 0;
+    bool savePending_ = false;  // a change inside a batch waits for its end
 };
 
 // "2024-05-29 17:26:40" in the device's local time.

@@ -18,6 +18,7 @@ void DovirNotificationManager::Start() {
     channel.id = kChannelId;
     channel.name = kChannelName;
     channel.description = kChannelDescription;
+    sw::LocalNotifications::Batch oneWrite(Service());  // the launch's changes, stored together
     Initialize({channel});
     CancelAllNotifications();
     DismissAllNotifications();

@@ -70,13 +70,39 @@ TEST_F(NotificationsTest, LaunchSchedulesFourRemindersOnTheDefaultChannel) {
     }
 }
 
+// Counts the file syncs made while it lives (each stored write syncs the same number of times).
+struct SyncCounter {
+    SyncCounter() {
+        count = 0;
+        sw::FileIo().fsync = [](int fd) {
+            ++count;
+            return sw::SystemFileIo().fsync(fd);
+        };
+    }
+    ~SyncCounter() { sw::FileIo() = sw::SystemFileIo(); }
+    static inline int count = 0;
+};
+
 TEST_F(NotificationsTest, TwoLaunchesAMinuteApartLeaveFourCountedFromTheSecond) {
+    int syncsPerWrite = 0;
+    {
+        SyncCounter syncs;
+        std::string error;
+        ASSERT_TRUE(sw::ReplaceFile(dir.parent_path() / (dir.filename().string() + ".probe"), "{}", &error)) << error;
+        syncsPerWrite = SyncCounter::count;
+        fs::remove(dir.parent_path() / (dir.filename().string() + ".probe"));
+    }
     Launch();
     world_.reset();
     world_ = std::make_unique<sw::World>();
     now += 60;
     Relaunch();  // the second launch reads what the first one stored
-    Launch();
+    {
+        // It cancels the four, and schedules four anew: stored in one write.
+        SyncCounter syncs;
+        Launch();
+        EXPECT_EQ(SyncCounter::count, syncsPerWrite);
+    }
 
     const auto& s = service().Scheduled();
     ASSERT_EQ(s.size(), 4u);
