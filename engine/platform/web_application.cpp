@@ -235,8 +235,12 @@ int RunApplication(World& world, const AppOptions& options, const AppHooks& hook
         EM_ASM({ if (Module.onRunEnd) Module.onRunEnd(1); });
         return kExitFailure;
     }
+    const double gpuReady = emscripten_get_now();
+    world.PrepareSystemsToDraw();
+    r.render->WarmGpu();  // at load, behind the start-up, rather than in the first frame
     r.report.section("startup")["openGlSeconds"] = (glOpened - openStarted) / 1000.0;
-    r.report.section("startup")["rendererInitSeconds"] = (emscripten_get_now() - glOpened) / 1000.0;
+    r.report.section("startup")["rendererInitSeconds"] = (gpuReady - glOpened) / 1000.0;
+    r.report.section("startup")["rendererWarmSeconds"] = (emscripten_get_now() - gpuReady) / 1000.0;
     r.report.SetRunInfo("mode", options.mode == AppMode::Offscreen ? "web-fixed-step" : "web");
     r.report.SetRunInfo("frameDelta", options.mode == AppMode::Offscreen ? nlohmann::ordered_json(world.headlessDelta)
                                                                          : nlohmann::ordered_json());
