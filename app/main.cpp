@@ -631,6 +631,9 @@ int main(int argc, char** argv) {
             const double soundsReady = run.sounds.readySeconds();
             startup["soundsReadySeconds"] =
                 soundsReady >= 0.0 ? nlohmann::ordered_json(soundsReady) : nlohmann::ordered_json();
+#ifdef __EMSCRIPTEN__
+            startup["soundsFromWorker"] = run.sounds.soundsFromPageWorker();
+#endif
             if (!playGame) return;
             nlohmann::ordered_json& levels = report.section("levels");
             levels = nlohmann::ordered_json::array();

@@ -380,6 +380,8 @@ public:
     void WaitUntilLoaded();
     // Seconds from the start of the load until every clip had its samples; -1 while loading.
     double readySeconds() const { return readySeconds_; }
+    // Sounds the browser page's synthesis worker made (0 elsewhere), once every clip is filled.
+    int soundsFromPageWorker() const { return fromPageWorker_; }
 
 private:
     struct Loader;
@@ -388,6 +390,7 @@ private:
     std::vector<std::unique_ptr<AudioClip>> clips_;
     std::unique_ptr<Loader> loader_;
     double readySeconds_ = -1.0;
+    int fromPageWorker_ = 0;
     std::array<float, kAudioGroupCount> mixerVolumesDb_{};
     std::vector<std::string> errors_;
 };

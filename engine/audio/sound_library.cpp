@@ -14,6 +14,9 @@
 #include "engine/audio/audio.h"
 #include "engine/audio/synth.h"
 #include "engine/core/log.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/audio/synth_worker.h"
+#endif
 
 namespace sw {
 
@@ -41,7 +44,24 @@ struct SoundLibrary::Loader {
     size_t installed = 0;
     std::vector<std::thread> threads;
     bool onMainThread = false;
+    int pageWorker = 0;  // the browser page's synthesis worker makes the sounds (its handle)
+    std::vector<bool> made;  // by sound index: its samples are in `done` or installed (page worker)
+    int fromPageWorker = 0;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+
+    // Whatever the page worker has not made yet is made here, between frames.
+    void TakeOverFromPageWorker() {
+#ifdef __EMSCRIPTEN__
+        if (pageWorker) synth_worker::Stop(pageWorker);
+#endif
+        pageWorker = 0;
+        std::vector<size_t> rest;
+        for (size_t k : order)
+            if (!made[k]) rest.push_back(k);
+        order = std::move(rest);
+        next = 0;
+        onMainThread = true;
+    }
 
     // Makes the next sound in the order; false when none is left.
     bool RenderNext() {
@@ -66,6 +86,9 @@ struct SoundLibrary::Loader {
     ~Loader() {
         cancel = true;
         Join();
+#ifdef __EMSCRIPTEN__
+        if (pageWorker) synth_worker::Stop(pageWorker);
+#endif
     }
 };
 
@@ -97,6 +120,7 @@ int SoundLibrary::InstallReady(double budgetSeconds) {
     for (auto& [index, pcm] : finished) clips_[index]->Fill(std::move(pcm));
     loader_->installed += finished.size();
     if (loader_->installed == clips_.size()) {
+        fromPageWorker_ = loader_->fromPageWorker;
         readySeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - loader_->started).count();
         loader_->Join();
         loader_.reset();
@@ -111,6 +135,12 @@ int SoundLibrary::InstallReady(double budgetSeconds) {
 
 void SoundLibrary::WaitUntilLoaded() {
     if (!loader_) return;
+    if (loader_->pageWorker) {
+        // The worker's answers come between frames, and this call is one frame.
+        InstallReady(0.0);
+        if (!loader_) return;
+        loader_->TakeOverFromPageWorker();
+    }
     if (loader_->onMainThread) loader_->Work();
     loader_->Join();
     InstallReady();
@@ -159,6 +189,24 @@ SoundLibrary ParseSoundLibrary(std::string_view jsonText, std::string_view fileL
     const size_t workers =
         std::min<size_t>(desc.sounds.size(), static_cast<size_t>(std::min(8, synth::UsableCores())));
     if (loading == SoundLoading::OnMainThread || (!kWorkerThreads && loading == SoundLoading::InBackground)) {
+#ifdef __EMSCRIPTEN__
+        // A page without threads has a worker of its own for the sounds: a long one made
+        // between frames would hold a frame back for all of its time.
+        if (loading == SoundLoading::InBackground) {
+            l->made.assign(desc.sounds.size(), false);
+            synth_worker::Delivery delivery;
+            delivery.sound = [l](size_t index, std::vector<int16_t> pcm) {
+                if (index >= l->made.size() || l->made[index]) return;
+                l->made[index] = true;
+                ++l->fromPageWorker;
+                const std::lock_guard<std::mutex> lock(l->mutex);
+                l->done.emplace_back(index, std::move(pcm));
+            };
+            delivery.failed = [l] { l->TakeOverFromPageWorker(); };
+            l->pageWorker = synth_worker::Start(jsonText, fileLabel, only, l->order, std::move(delivery));
+            if (l->pageWorker) return lib;
+        }
+#endif
         l->onMainThread = true;
         return lib;
     }

@@ -3,9 +3,10 @@
 // build is picked up at once) and from the cache when it does not.
 "use strict";
 
-const CACHE = "steelwind-v1";
+const CACHE = "steelwind-v2";
 const FILES = [
   "./", "index.html", "page.js", "steelwind.js", "steelwind.wasm", "steelwind.data",
+  "synth_worker.js", "steelwind_synth.js", "steelwind_synth.wasm",
   "manifest.webmanifest", "icon-192.png", "icon-512.png",
 ];
 

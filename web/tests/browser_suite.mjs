@@ -60,6 +60,10 @@ test("loads, asks for consent where the rules apply, and shows the menu", async 
   const prefs = await stored(page);
   assert.equal(prefs.HAS_ACCEPTED_ADS, 1);
   assert.equal(prefs.SHOULD_SHOW_GDPR_ON_STARTUP, 0);
+  // Every sound comes from the page's synthesis worker (none is made between frames).
+  const sounds = () => page.evaluate(() => [Module.synthWorkerAsked || 0, Module.synthWorkerMade || 0]);
+  await waitFor(async () => { const [asked, made] = await sounds(); return asked > 0 && made === asked; },
+                "sound from the synthesis worker", 60000);
 });
 
 test("a tap on PLAY starts level 1, a tap throws, a drag steers and level 1 is won", async () => {
