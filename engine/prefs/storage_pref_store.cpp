@@ -143,6 +143,18 @@ void StoragePrefStore::Load() {
     area_->Remove(kKey);
 }
 
+void StoragePrefStore::HeldElsewhere() {
+    // The other page writes its whole state at every change: a write from here would undo its progress.
+    locked_ = true;
+    saving_ = false;
+    Log::Warning(std::string("preferences: ") + kKey + " is held by another page of the game; this one does not save");
+    if (noticed_) return;
+    noticed_ = true;
+    if (notice_)
+        notice_("Steelwind Arena is open in another tab: progress made here is not saved. Close the other tab and "
+                "reload this one to save.");
+}
+
 void StoragePrefStore::DoSetInt(std::string_view key, int value) {
     values_.SetInt(key, value);
     Changed();

@@ -64,6 +64,9 @@ public:
 
     // False once the values live in memory only (until a write succeeds again).
     bool saving() const { return saving_; }
+    // Another page of the game holds the saves (a second tab): this one plays on
+    // what they hold but never writes over them, and says so once through `notice`.
+    void HeldElsewhere();
     StorageArea& area() { return *area_; }
 
 private:

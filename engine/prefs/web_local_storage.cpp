@@ -51,6 +51,9 @@ EM_JS(void, sw_page_notice, (const char* text), {
     if (Module.showNotice) Module.showNotice(t);
 });
 
+// The page takes the saves' lock before the game starts (page.js): a second tab of the game finds it taken.
+EM_JS(int, sw_saves_held_elsewhere, (), { return Module.savesHeldElsewhere ? 1 : 0; });
+
 sw::StorageArea::Status FromCode(int code) {
     return code == 0 ? sw::StorageArea::Status::Ok
            : code == 1 ? sw::StorageArea::Status::Full
@@ -83,7 +86,10 @@ namespace sw {
 std::unique_ptr<StorageArea> BrowserLocalStorage() { return std::make_unique<LocalStorage>(); }
 
 std::unique_ptr<PrefStore> OpenBrowserStore() {
-    return StoragePrefStore::Open(BrowserLocalStorage(), [](const std::string& message) { sw_page_notice(message.c_str()); });
+    auto store =
+        StoragePrefStore::Open(BrowserLocalStorage(), [](const std::string& message) { sw_page_notice(message.c_str()); });
+    if (store && sw_saves_held_elsewhere()) store->HeldElsewhere();
+    return store;
 }
 
 }  // namespace sw

@@ -57,6 +57,26 @@ TEST(StoragePrefStore, UnreadableDataIsSetAsideAndTheGameStartsFromDefaults) {
     }
 }
 
+TEST(StoragePrefStore, AStoreHeldElsewherePlaysOnWhatIsSavedAndNeverWritesOverIt) {
+    auto o = Open(AreaWith("{\"format\": 1, \"values\": {\"playerCoins\": 40}}"));
+    o->store->HeldElsewhere();
+    ASSERT_EQ(o->notices.size(), 1u);
+    EXPECT_NE(o->notices[0].find("open in another tab"), std::string::npos) << o->notices[0];
+    EXPECT_EQ(o->store->GetInt("playerCoins"), 40);
+    const std::string saved = o->area->items.at(kKey);
+    const int writes = o->area->writes;
+    o->store->SetInt("playerCoins", 90);
+    o->store->BeginBatch();
+    o->store->SetString("arena1_1", "{}");
+    o->store->CommitBatch();
+    o->store->DeleteAll();
+    EXPECT_EQ(o->store->GetInt("playerCoins", -1), -1);  // this page's own run, in memory
+    EXPECT_EQ(o->area->writes, writes);
+    EXPECT_EQ(o->area->items.at(kKey), saved);
+    EXPECT_FALSE(o->store->saving());
+    EXPECT_EQ(o->notices.size(), 1u);
+}
+
 TEST(StoragePrefStore, UnreadableDataThatCannotBeSetAsideIsNeverWrittenOver) {
     auto area = AreaWith("not json");
     area->quotaBytes = 20;  // no room for a copy

@@ -58,8 +58,24 @@
     history.pushState({ steelwind: true }, "");
   });
 
+  // One page saves: the first page of the game to open holds the saves' lock while it
+  // lives. Every write stores the whole state, so a second tab writing too would undo
+  // the first one's progress; it plays on what is saved without writing (the game says so).
+  function lockSaves() {
+    if (!navigator.locks || !navigator.locks.request) return;  // an older browser: as before
+    let waiting = true;
+    const go = () => { if (waiting) { waiting = false; Module.removeRunDependency("saves-lock"); } };
+    Module.addRunDependency("saves-lock");
+    navigator.locks.request("steelwind-saves", { ifAvailable: true }, (lock) => {
+      Module.savesHeldElsewhere = !lock;
+      go();
+      return lock ? new Promise(() => {}) : null;  // held until the page goes
+    }).catch((e) => { console.warn("saves lock: " + e.message); go(); });
+  }
+
   window.Module = {
     canvas,
+    preRun: [lockSaves],
     arguments: argumentsFromQuery(location.search),
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),

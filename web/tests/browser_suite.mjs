@@ -186,6 +186,33 @@ test("a full storage is shown once on screen and the game plays on", async () =>
   }
 });
 
+test("a second tab plays on the saved progress and never writes over it", async () => {
+  const second = await browser.newPage();
+  // Every write of the saves this tab makes, counted before the game can make one.
+  await second.evaluateOnNewDocument(() => {
+    window.savesWritten = 0;
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key, value) {
+      if (key === "steelwind.prefs") window.savesWritten += 1;
+      return setItem.call(this, key, value);
+    };
+  });
+  try {
+    await openGame(second, game);
+    await waitForButton(second, "PLAY");
+    const notice = await second.evaluate(() => {
+      const n = document.querySelector("#notice");
+      return n.style.display === "block" ? n.textContent : "";
+    });
+    assert.match(notice, /open in another tab/);
+    await tapButton(second, "PLAY");  // it plays on what the first tab saved
+    await sleep(1500);
+    assert.equal(await second.evaluate(() => window.savesWritten), 0);
+  } finally {
+    await second.close();
+  }
+});
+
 test("the manifest makes the game installable", async () => {
   const manifest = JSON.parse(await readFile(path.join(site, "manifest.webmanifest"), "utf8"));
   assert.equal(manifest.display, "fullscreen");
