@@ -273,10 +273,10 @@ private:
     };
 
     AudioMixer mixer_;
+    std::array<ChannelParams, kMaxChannels> channelParams_;  // before engine_, which is handed them
     std::unique_ptr<MixEngine> engine_;
     std::unique_ptr<SdlAudioDevice> device_;
     std::unique_ptr<WavStreamWriter> wav_;
-    std::array<ChannelParams, kMaxChannels> channelParams_;
     std::array<ChannelSlot, kMaxChannels> channels_;
     std::array<VoiceSlot, kMaxVoices> voices_;
     uint32_t nextSerial_ = 1;

@@ -112,7 +112,8 @@ GameObject* World::CloneHierarchy(const GameObject* src, Transform* parent, RefR
     remap.map[src->transform_] = t;
     for (const auto& c : src->components_) {
         if (c.get() == src->transform_ || c->destroyed_) continue;
-        const ComponentTypeInfo* info = ComponentTypes::Find(std::type_index(typeid(*c)));
+        const Component& original = *c;
+        const ComponentTypeInfo* info = ComponentTypes::Find(std::type_index(typeid(original)));
         if (!info) {
             Log::Error(std::string("Instantiate: component type ") + c->TypeName() + " is not registered");
             continue;

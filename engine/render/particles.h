@@ -106,7 +106,6 @@ private:
     float time_ = 0.0f;
     float emitCarry_ = 0.0f;
     int cycle_ = 0;
-    size_t nextBurst_ = 0;
 };
 
 }  // namespace sw
