@@ -55,31 +55,4 @@ void SdlAudioDevice::EnableTap(bool enable) {
     tapStorage_.reset();
 }
 
-int SdlAudioDevice::TakeTapped(float* out, int maxFrames) {
-    FrameTap* tap = tapStorage_.get();
-    if (!tap) return 0;
-    int n = 0;
-    StereoFrame f;
-    while (n < maxFrames && tap->Pop(f)) {
-        out[2 * n] = f.l;
-        out[2 * n + 1] = f.r;
-        ++n;
-    }
-    return n;
-}
-
-void SdlAudioDevice::Callback(void* user, uint8_t* stream, int len) {
-    auto* self = static_cast<SdlAudioDevice*>(user);
-    auto* out = reinterpret_cast<float*>(stream);
-    const int frames = len / static_cast<int>(2 * sizeof(float));
-    self->engine_.Render(out, frames);
-    if (FrameTap* tap = self->tap_.load(std::memory_order_acquire)) {
-        for (int i = 0; i < frames; ++i)
-            if (!tap->Push(StereoFrame{out[2 * i], out[2 * i + 1]})) {
-                self->dropped_.fetch_add(frames - i, std::memory_order_relaxed);
-                break;
-            }
-    }
-}
-
 }  // namespace sw

@@ -863,38 +863,25 @@ bool Scene::Unmoved(const BodyImpl* b) const {
 
 bool Scene::SyncNestedColliders(BodyImpl* b, bool& moved) {
     const Transform* bt = b->transform;
-    for (ColliderImpl* c : b->solids) {
-        if (c->chain.empty()) continue;
-        Pose rel;
-        if (!WalkChain(c->chain, bt, c->desc.center, rel)) {
-            topologyDirty = true;
-            return false;
-        }
-        if (!(rel == c->walked)) {
-            b->shapeDirty = true;
-            topologyDirty = true;
-            return false;
-        }
-    }
-    for (ColliderImpl* c : b->triggers) {
-        if (c->chain.empty()) continue;
-        Pose rel;
-        if (!WalkChain(c->chain, bt, c->desc.center, rel)) {
-            topologyDirty = true;
-            return false;
-        }
-        if (!(rel == c->walked)) {
-            if (!(rel.scale == c->walked.scale)) {
+    for (const bool triggers : {false, true})
+        for (ColliderImpl* c : triggers ? b->triggers : b->solids) {
+            if (c->chain.empty()) continue;
+            Pose rel;
+            if (!WalkChain(c->chain, bt, c->desc.center, rel)) {
+                topologyDirty = true;
+                return false;
+            }
+            if (rel == c->walked) continue;
+            if (!triggers || !(rel.scale == c->walked.scale)) {
+                // A solid is part of the body's shape, and a trigger's size is built in: rebuild.
                 b->shapeDirty = true;
                 topologyDirty = true;
                 return false;
             }
             c->walked = rel;
-            c->local = btTransform(physics_detail::ToBt(rel.rotation),
-                                   physics_detail::ToBt(b->walked.scale * rel.position));
+            c->local = btTransform(physics_detail::ToBt(rel.rotation), physics_detail::ToBt(b->walked.scale * rel.position));
             moved = true;
         }
-    }
     return true;
 }
 
