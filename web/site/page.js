@@ -64,13 +64,30 @@
   function lockSaves() {
     if (!navigator.locks || !navigator.locks.request) return;  // an older browser: as before
     let waiting = true;
-    const go = () => { if (waiting) { waiting = false; Module.removeRunDependency("saves-lock"); } };
+    const go = (heldElsewhere) => {
+      if (!waiting) return;
+      waiting = false;
+      Module.savesHeldElsewhere = heldElsewhere;
+      Module.removeRunDependency("saves-lock");
+    };
+    const hold = () => new Promise(() => {});  // held until the page goes
     Module.addRunDependency("saves-lock");
     navigator.locks.request("steelwind-saves", { ifAvailable: true }, (lock) => {
-      Module.savesHeldElsewhere = !lock;
-      go();
-      return lock ? new Promise(() => {}) : null;  // held until the page goes
-    }).catch((e) => { console.warn("saves lock: " + e.message); go(); });
+      if (lock) {
+        go(false);
+        return hold();
+      }
+      // Taken: by another tab, or by this page's own last document on its way out (a
+      // reload). The latter lets go in a moment; another tab does not.
+      const giveUp = new AbortController();
+      const timer = setTimeout(() => giveUp.abort(), 2000);
+      navigator.locks.request("steelwind-saves", { signal: giveUp.signal }, () => {
+        clearTimeout(timer);
+        go(false);
+        return hold();
+      }).catch(() => go(true));
+      return null;
+    }).catch((e) => { console.warn("saves lock: " + e.message); go(false); });
   }
 
   window.Module = {
